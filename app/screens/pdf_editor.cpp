@@ -554,7 +554,7 @@ QFuture<void> PdfEditor::_eingabenUebernehmen() {
     // text, and shown after a new rendering.
     const QFuture<void> text = _familien->seitentext._textUebernahmeAbwarten();
     if (text.isFinished())
-        return zukunft::fertig();
+        return _ansichtSchreibenAbwarten();
     auto ende = std::make_shared<QPromise<void>>();
     ende->start();
     QPointer<PdfEditor> selbst(this);
@@ -564,6 +564,25 @@ QFuture<void> PdfEditor::_eingabenUebernehmen() {
             return;
         }
         zukunft::wennFertig(nullptr, selbst->_ansichtAktualisieren(), [ende](QFuture<void>) { ende->finish(); });
+    });
+    return ende->future();
+}
+
+QFuture<void> PdfEditor::_ansichtSchreibenAbwarten() {
+    // A text just written on a page goes into the shown PDF as a busy job;
+    // a save started now would find the editor busy and write nothing.
+    if (!_gezeigt.schreibt)
+        return zukunft::fertig();
+    auto ende = std::make_shared<QPromise<void>>();
+    ende->start();
+    QPointer<PdfEditor> selbst(this);
+    // A change made meanwhile starts the next write as this one ends.
+    zukunft::wennFertig(nullptr, _gezeigt.laufenderRender, [selbst, ende](QFuture<void>) {
+        if (!selbst) {
+            ende->finish();
+            return;
+        }
+        zukunft::wennFertig(nullptr, selbst->_ansichtSchreibenAbwarten(), [ende](QFuture<void>) { ende->finish(); });
     });
     return ende->future();
 }

@@ -130,6 +130,8 @@ public:
     // once what they held is in the edit model and the view shows it; it is
     // finished at once when nothing was open.
     QFuture<void> _eingabenUebernehmen();
+    // Completes once no write of the shown PDF runs any more.
+    QFuture<void> _ansichtSchreibenAbwarten();
     // Runs `befehl` once the open inputs are committed; at once, in this
     // call, when none was open.
     QFuture<void> _nachEingaben(std::function<QFuture<void>()> befehl);

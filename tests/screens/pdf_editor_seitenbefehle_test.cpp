@@ -390,3 +390,48 @@ TEST_F(SeitenbefehleTest, NeuesDokumentAusSeite) {
     a.entfernen(neu);
     warteAuf(neu->bearbeitung->dispose());
 }
+
+// Pages of a protected PDF in the page clipboard do not leave their
+// protection behind unasked: a file that forbids copying gives none, and
+// pasting pages of a password-protected file into a document without that
+// password asks first.
+TEST_F(SeitenbefehleTest, AblageLaesstDenSchutzNichtUngefragtZurueck) {
+    const auto ohneKopieren = test::verschluesselt(dreiSeiten(), "", "chef999", {"--extract=n"});
+    ASSERT_TRUE(ohneKopieren);
+    ASSERT_NO_FATAL_FAILURE(zeigen(*ohneKopieren));
+    ASSERT_FALSE(bearbeitung->daten().rechte.kopieren);
+    warteAuf(QFuture<void>(editor->kontext()._seitenInAblage(false)));
+    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben kein Kopieren");
+    EXPECT_FALSE(EditorSeitenbefehle::ablage().gefuellt());
+    editorAbbauen();
+    pdfEditorDienste() = PdfEditorDienste::standard();
+
+    const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"Geheim"}), "oeffne1", "chef999", {});
+    ASSERT_TRUE(geschuetzt);
+    bearbeitung = warteAuf(dokument_laden::oeffnen(*geschuetzt, "Plan.pdf", [] {
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("oeffne1")));
+    }));
+    ASSERT_NO_FATAL_FAILURE(editorZeigen(std::nullopt));
+    warteAuf(QFuture<void>(editor->kontext()._seitenInAblage(false)));
+    EXPECT_EQ(meldung(), "1 Seite kopiert");
+    // Pasted into its own document, the page keeps the password: no question.
+    QFuture<void> lauf = editor->kontext()._seitenAusAblage();
+    ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
+    EXPECT_EQ(bearbeitung->seitenzahl(), 2);
+    editorAbbauen();
+    pdfEditorDienste() = PdfEditorDienste::standard();
+
+    ASSERT_NO_FATAL_FAILURE(zeigen(test::pdfMitSeiten({"Offen"}), QStringLiteral("Ziel.pdf")));
+    for (bool ja : {false, true}) {
+        SCOPED_TRACE(ja);
+        lauf = editor->kontext()._seitenAusAblage();
+        QDialog* d = test::offenerDialog(QStringLiteral("bestaetigen_dialog"));
+        ASSERT_TRUE(d);
+        if (ja)
+            test::element<QPushButton>(d, "bestaetigen_ok")->click();
+        else
+            d->reject();
+        warteAuf(lauf);
+        EXPECT_EQ(texte(), ja ? (QStringList{"Offen", "Geheim"}) : QStringList{"Offen"});
+    }
+}

@@ -407,3 +407,21 @@ TEST_F(PdfEditorText, GroesseUndUnterstreichungZeichnenAnIhrerStelle) {
     EXPECT_EQ(test::farbigeIn(vorher, ueberKappe), 0);
     EXPECT_GT(test::farbigeIn(nachher, ueberKappe), 30);
 }
+
+// A new text typed on the page and saved with the entry still open is in
+// the file: the save waits for the text to become a change.
+TEST_F(PdfEditorText, SpeichernMitOffenerNeuerSeitenzeileSchreibtSie) {
+    editor->steuerung().modusSetzen(Modus::textHinzufuegen);
+    AnmerkungsEbene* e = ebene(0);
+    ASSERT_TRUE(e);
+    QTest::mouseClick(e, Qt::LeftButton, {}, e->zuBildschirm({300, 400}).toPoint());
+    QTextEdit* feld = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (feld = qobject_cast<QTextEdit*>(QApplication::focusWidget())); }));
+    QTest::keyClicks(feld, "Neu getippt");
+    ASSERT_TRUE(aktionen && aktionen->speichern);
+    aktionen->speichern();
+    ASSERT_TRUE(meldungIst("Gespeichert: Text.pdf")) << meldung().toStdString();
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    const QString text = pdftotext(pfad);
+    EXPECT_TRUE(text.contains("Neu getippt")) << text.toStdString();
+}

@@ -97,7 +97,14 @@ QList<PdfRechteck> aussenFlaechen(std::pair<double, double> groesse, const PdfRe
 
 PdfRechteck sichtbarerRandZuBox(double breite, double hoehe, int drehung, const SeitenRand& rand) {
     const auto [w, h] = gezeigt(breite, hoehe, drehung);
-    return sichtbarZuInhalt(rand.links, rand.unten, w - rand.rechts, h - rand.oben, breite, hoehe, drehung);
+    // The box stays on the shown page. Margins that meet or cross leave an
+    // empty box, which no crop takes; taken as they are, the two edges
+    // would be swapped round into a box beside the page.
+    const double x0 = std::clamp(rand.links, 0.0, w);
+    const double y0 = std::clamp(rand.unten, 0.0, h);
+    const double x1 = std::clamp(w - rand.rechts, x0, w);
+    const double y1 = std::clamp(h - rand.oben, y0, h);
+    return sichtbarZuInhalt(x0, y0, x1, y1, breite, hoehe, drehung);
 }
 
 PdfRechteck sichtbarerRandZuBox(const QuellSeite& seite, const SeitenRand& rand) {

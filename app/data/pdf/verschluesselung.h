@@ -69,6 +69,8 @@ struct KennwortSchutz {
     std::optional<DateiSicherheit> datei;
 
     bool operator==(const KennwortSchutz&) const = default;
+    // Opening the file asks for a password (known or not).
+    bool mitOeffnenKennwort() const { return !oeffnen.isEmpty() || (datei && datei->oeffnenUnbekannt); }
     // The same passwords and permissions, whatever values carry them.
     bool gleicheWahl(const KennwortSchutz& o) const {
         return eigner == o.eigner && oeffnen == o.oeffnen && rechte == o.rechte;

@@ -106,7 +106,7 @@ zukunft::Ablauf<bool> EditorExportieren::_ohneSchutzErlaubt() {
     // Only an open password is lost: what the permissions forbid, the
     // guards of the exports refuse already.
     const std::optional<KennwortSchutz>& schutz = _k._b().daten().schutz;
-    if (!schutz || (schutz->oeffnen.isEmpty() && !(schutz->datei && schutz->datei->oeffnenUnbekannt)))
+    if (!schutz || !schutz->mitOeffnenKennwort())
         co_return true;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const QFuture<bool> frage = seiten_dialoge::bestaetigen(

@@ -55,6 +55,12 @@ std::pair<double, double> EditorSeitenbefehle::_anzeigeGroesse(int index) const 
 zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
     if (ausschneiden && !_k._aendernErlaubt())
         co_return;
+    // The clipboard's file carries no protection: pages of a file that
+    // forbids copying would leave it through any other tab.
+    if (!_k._b().daten().rechte.kopieren) {
+        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben kein Kopieren"));
+        co_return;
+    }
     const QList<int>& auswahl = _k.seitenAuswahl();
     const QSet<int> seiten = _k.modus() == EditorModus::seiten && !auswahl.isEmpty()
                                  ? alsMenge(auswahl)
@@ -69,11 +75,14 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
         co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
+    std::optional<KennwortSchutz> schutz = bearbeitung->daten().schutz;
+    if (schutz && !schutz->mitOeffnenKennwort())
+        schutz.reset();
     const QFuture<bool> lauf = _k._ausfuehren([=]() -> QFuture<void> {
-        return extrahieren(bearbeitung, seiten).then(QCoreApplication::instance(), [zahl](QByteArray daten) {
-            // Both values at once: a paste never sees bytes of one copy and
+        return extrahieren(bearbeitung, seiten).then(QCoreApplication::instance(), [zahl, schutz](QByteArray daten) {
+            // All values at once: a paste never sees bytes of one copy and
             // the count of another.
-            ablage() = Ablage{std::move(daten), zahl};
+            ablage() = Ablage{std::move(daten), zahl, schutz};
         });
     });
     const bool kopiert = co_await zukunft::warten(lauf);
@@ -107,11 +116,22 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenAusAblage() {
         _k._meldung(sprache::tr("Keine Seiten in der Zwischenablage"));
         co_return;
     }
+    const QPointer<QWidget> selbst(_k.dialogEltern());
+    const std::optional<KennwortSchutz>& hier = _k._b().daten().schutz;
+    if (a.schutz && !(hier && hier->gleicheWahl(*a.schutz))) {
+        const QFuture<bool> frage = seiten_dialoge::bestaetigen(
+            _k.dialogEltern(),
+            sprache::tr("Diese Seiten stammen aus einem mit Kennwort geschützten PDF. Hier eingefügt, werden sie "
+                        "ohne dieses Kennwort gespeichert."),
+            sprache::tr("Einfügen ohne Kennwort"));
+        const bool ja = co_await zukunft::warten(frage);
+        if (!ja || !selbst || _k.endet())
+            co_return;
+    }
     const QList<int>& auswahl = _k.seitenAuswahl();
     int position = _k._seitenIndex() + 1;
     if (_k.modus() == EditorModus::seiten)
         position = auswahl.isEmpty() ? _k._b().seitenzahl() : hoechste(auswahl) + 1;
-    const QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
     const QString quelle = sprache::tr("Zwischenablage");
     const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {

@@ -9,6 +9,7 @@
 // modify permission: a file that forbids changes is refused with one
 // message and left as it is.
 
+#include "data/pdf/verschluesselung.h"
 #include "kern/datei_daten.h"
 #include "screens/editor/kontext.h"
 
@@ -29,17 +30,22 @@ public:
     struct Ablage {
         QByteArray daten;
         int zahl = 0;
+        // The protection of the document the pages came from, when opening
+        // it asks for a password: pasted elsewhere, they lose it.
+        std::optional<KennwortSchutz> schutz;
         bool gefuellt() const { return !daten.isEmpty() && zahl != 0; }
     };
     static Ablage& ablage();
 
     // Copies the marked pages in the organiser, else the current page, into
     // the clipboard; cutting then deletes them, but only once the copy has
-    // succeeded, and never every page.
+    // succeeded, and never every page. A file that forbids copying gives
+    // none.
     zukunft::Ablauf<void> _seitenInAblage(bool ausschneiden = false);
     // Inserts the clipboard's pages after the highest marked page in the
     // organiser (at the end when none is marked), after the current page in
-    // the reading view.
+    // the reading view. Pages of a password-protected file go into a
+    // document without that password only once the user agrees.
     zukunft::Ablauf<void> _seitenAusAblage();
     // The pages of a chosen PDF after the highest marked page, else at the
     // end; the marks are cleared.

@@ -76,6 +76,32 @@ TEST(SeitenWerkzeuge, RandDerGezeigtenSeiteZuBox) {
               (PdfRechteck{10, 40, 565, 822}));
 }
 
+TEST(SeitenWerkzeuge, RaenderBleibenAufDerSeite) {
+    // Margins that meet or cross leave no width (or height) at all: never
+    // the two edges swapped round into a box beside the page, which the
+    // crop would take as wide enough. Negative margins do not grow the page.
+    struct Fall {
+        SeitenRand rand;
+        PdfRechteck box;
+    };
+    const Fall faelle[] = {
+        {{.links = 283462, .oben = 28, .rechts = 28, .unten = 28}, {595, 28, 595, 814}},
+        {{.links = 300, .oben = 0, .rechts = 300, .unten = 0}, {300, 0, 300, 842}},
+        {{.links = 0, .oben = 500, .rechts = 0, .unten = 500}, {0, 500, 595, 500}},
+        {{.links = -50, .oben = -50, .rechts = 10, .unten = -1}, {0, 0, 585, 842}},
+    };
+    for (const Fall& f : faelle) {
+        const PdfRechteck box = sichtbarerRandZuBox(W, H, 0, f.rand);
+        EXPECT_EQ(box, f.box) << f.rand.links << " " << f.rand.oben;
+        EXPECT_LE(box.rechts - box.links, W);
+        EXPECT_LE(box.oben - box.unten, H);
+    }
+    // Turned by 90°: crossing left and right margins of the shown page
+    // empty the page's height.
+    const PdfRechteck gedreht = sichtbarerRandZuBox(W, H, 1, {.links = 900, .oben = 0, .rechts = 0, .unten = 0});
+    EXPECT_EQ(gedreht.oben - gedreht.unten, 0);
+}
+
 TEST(SeitenWerkzeuge, InhaltInPixeln) {
     const int b = 5, h = 4;
     QByteArray weiss(b * h * 4, char(255));
