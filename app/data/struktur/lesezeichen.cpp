@@ -6,7 +6,7 @@ namespace velmor {
 
 Lesezeichen::Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben,
                          QList<LesezeichenZiel> ersatzZiele, std::optional<QByteArray> aktion, bool geschlossen,
-                         LesezeichenSicht sicht)
+                         LesezeichenSicht sicht, LesezeichenAussehen aussehen)
     : _titel(std::move(titel)),
       _ebene(ebene),
       _ziel(std::move(ziel)),
@@ -14,12 +14,15 @@ Lesezeichen::Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::op
       _ersatzZiele(std::move(ersatzZiele)),
       _aktion(std::move(aktion)),
       _geschlossen(geschlossen),
-      _sicht(sicht) {}
+      _sicht(std::move(sicht)),
+      _aussehen(aussehen) {}
 
 LesezeichenPtr Lesezeichen::neu(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben,
-                                std::optional<QByteArray> aktion, bool geschlossen, LesezeichenSicht sicht) {
+                                std::optional<QByteArray> aktion, bool geschlossen, LesezeichenSicht sicht,
+                                LesezeichenAussehen aussehen) {
     return std::make_shared<const Lesezeichen>(std::move(titel), ebene, std::move(ziel), oben,
-                                               QList<LesezeichenZiel>{}, std::move(aktion), geschlossen, sicht);
+                                               QList<LesezeichenZiel>{}, std::move(aktion), geschlossen,
+                                               std::move(sicht), aussehen);
 }
 
 bool Lesezeichen::zeigtAuf(const LesezeichenZiel& seite) const {
@@ -30,7 +33,7 @@ LesezeichenPtr Lesezeichen::mitErsatz(const LesezeichenZiel& seite) const {
     QList<LesezeichenZiel> ersatz = _ersatzZiele;
     ersatz.append(seite);
     return std::make_shared<const Lesezeichen>(_titel, _ebene, _ziel, _oben, std::move(ersatz), _aktion,
-                                               _geschlossen, _sicht);
+                                               _geschlossen, _sicht, _aussehen);
 }
 
 LesezeichenPtr Lesezeichen::kopie(const LesezeichenKopie& a) const {
@@ -39,7 +42,7 @@ LesezeichenPtr Lesezeichen::kopie(const LesezeichenKopie& a) const {
                                                a.obenLoeschen ? std::nullopt : _oben,
                                                a.seite ? QList<LesezeichenZiel>{} : _ersatzZiele,
                                                a.seite ? std::nullopt : _aktion, _geschlossen,
-                                               a.obenLoeschen ? LesezeichenSicht{} : _sicht);
+                                               a.obenLoeschen ? LesezeichenSicht{} : _sicht, _aussehen);
 }
 
 }  // namespace velmor

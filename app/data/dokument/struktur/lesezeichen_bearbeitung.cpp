@@ -107,7 +107,7 @@ zukunft::Ablauf<Ladung> zeichenLaden(PdfBearbeitung& m, QList<QuellDokumentPtr> 
         }
         for (const LesezeichenEintrag& e : *eintraege)
             ladung.liste.append(Lesezeichen::neu(e.titel, e.ebene, {quelle, e.aktion ? 0 : e.seite}, e.oben,
-                                                 e.aktion, e.geschlossen, e.sicht));
+                                                 e.aktion, e.geschlossen, e.sicht, e.aussehen));
     }
     co_return ladung;
 }
@@ -169,13 +169,33 @@ QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
     QSet<const QuellDokument*> dokumente;
     for (const SeitenEintragPtr& e : eintraege)
         dokumente.insert(e->seite->dokument().get());
+    // A bookmark without a page goes with its document: it stays while
+    // that document, or one that took the place of its pages, still has a
+    // page in the list.
+    const auto dokumentDa = [&](const Lesezeichen& z) {
+        if (dokumente.contains(z.dokument().get()))
+            return true;
+        return std::any_of(z.ersatzZiele().begin(), z.ersatzZiele().end(),
+                           [&](const LesezeichenZiel& ersatz) { return dokumente.contains(ersatz.dokument.get()); });
+    };
     QList<LesezeichenEintrag> ergebnis;
     for (const LesezeichenPtr& z : liste) {
-        if (const std::optional<int> position = positionVon(*z, index))
-            ergebnis.append(
-                {z->ebene(), z->oben(), *position, z->titel(), std::nullopt, z->geschlossen(), z->sicht()});
-        else if (z->aktion() && dokumente.contains(z->dokument().get()))
-            ergebnis.append({z->ebene(), std::nullopt, -1, z->titel(), z->aktion(), z->geschlossen()});
+        LesezeichenEintrag e{.ebene = z->ebene(),
+                             .titel = z->titel(),
+                             .geschlossen = z->geschlossen(),
+                             .aussehen = z->aussehen()};
+        if (const std::optional<int> position = positionVon(*z, index)) {
+            e.oben = z->oben();
+            e.seite = *position;
+            e.sicht = z->sicht();
+        }
+        else if (z->aktion() && dokumentDa(*z)) {
+            e.seite = -1;
+            e.aktion = z->aktion();
+        }
+        else
+            continue;
+        ergebnis.append(std::move(e));
     }
     return ergebnis;
 }
@@ -197,6 +217,22 @@ void zeichenErsetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste,
     QList<LesezeichenPtr> neu;
     neu.reserve(liste.size());
     for (const LesezeichenPtr& z : liste) {
+        if (z->aktion()) {
+            // A bookmark that leads to no page follows its document: the
+            // document of the pages that replaced its document's stands for
+            // it (page 0, which no bookmark is shown on).
+            const auto vonSeinem = [&](const auto& paar) {
+                const QuellDokument* alt = paar.first->dokument().get();
+                return alt == z->dokument().get() ||
+                       std::any_of(z->ersatzZiele().begin(), z->ersatzZiele().end(),
+                                   [&](const LesezeichenZiel& e) { return e.dokument.get() == alt; });
+            };
+            const auto treffer = std::find_if(ersatz.begin(), ersatz.end(), vonSeinem);
+            const LesezeichenZiel neuesDokument =
+                treffer == ersatz.end() ? LesezeichenZiel{} : LesezeichenZiel{treffer->second->dokument(), 0};
+            neu.append(treffer == ersatz.end() || z->zeigtAuf(neuesDokument) ? z : z->mitErsatz(neuesDokument));
+            continue;
+        }
         const auto treffer = std::find_if(ersatz.begin(), ersatz.end(), [&](const auto& paar) {
             return z->zeigtAuf({paar.first->dokument(), paar.first->nummer()});
         });
