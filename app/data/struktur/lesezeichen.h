@@ -98,6 +98,24 @@ struct LesezeichenZiel {
     bool operator==(const LesezeichenZiel&) const = default;
 };
 
+// How positions on a page that took another's place relate to those on
+// the page it replaced (page space): x' = x·faktor + dx, y' = y·faktor + dy.
+// A crop moves the origin; a new page size scales and shifts the content.
+struct LesezeichenLage {
+    double faktor = 1;
+    double dx = 0;
+    double dy = 0;
+
+    // This change followed by `danach`.
+    LesezeichenLage dann(const LesezeichenLage& danach) const {
+        return {faktor * danach.faktor, dx * danach.faktor + danach.dx, dy * danach.faktor + danach.dy};
+    }
+    double x(double w) const { return w * faktor + dx; }
+    double y(double w) const { return w * faktor + dy; }
+
+    bool operator==(const LesezeichenLage&) const = default;
+};
+
 class Lesezeichen;
 using LesezeichenPtr = std::shared_ptr<const Lesezeichen>;
 
@@ -149,8 +167,13 @@ public:
 
     // Whether the page is the target or one of the replacement targets.
     bool zeigtAuf(const LesezeichenZiel& seite) const;
-    // A copy with the page appended to the replacement targets.
-    LesezeichenPtr mitErsatz(const LesezeichenZiel& seite) const;
+    // How `oben` and the numbers of `sicht` move onto that page: none for
+    // the target itself, else the change recorded with the first
+    // replacement target that is this page.
+    LesezeichenLage lageAuf(const LesezeichenZiel& seite) const;
+    // A copy with the page appended to the replacement targets, the
+    // positions moved onto it by `lage` (from the first target's).
+    LesezeichenPtr mitErsatz(const LesezeichenZiel& seite, const LesezeichenLage& lage = {}) const;
     LesezeichenPtr kopie(const LesezeichenKopie& aenderung) const;
 
     bool operator==(const Lesezeichen&) const = delete;
@@ -161,6 +184,8 @@ private:
     LesezeichenZiel _ziel;
     std::optional<double> _oben;
     QList<LesezeichenZiel> _ersatzZiele;
+    // One for each replacement target.
+    QList<LesezeichenLage> _ersatzLagen;
     std::optional<QByteArray> _aktion;
     bool _geschlossen;
     LesezeichenSicht _sicht;

@@ -1,6 +1,7 @@
 // What a document's outline and page labels hold survives opening and
 // saving: positions on the page, titles as stored, items that lead to no
 // page, and empty page labels.
+#include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
@@ -428,6 +429,17 @@ QList<UmrissWeg> umrissWege() {
              test::warteAuf(umschreiben::inGraustufen(m));
              return vorher;
          }},
+        {"zugeschnitten",
+         [](PdfBearbeitung& m, const QList<Punkt>& vorher) {
+             test::warteAuf(geometrie_bearbeitung::zuschneiden(m, {0}, QMap<int, PdfRechteck>{{0, {20, 100, 300, 800}}}));
+             return vorher;
+         }},
+        {"zugeschnitten, dann zurueck",
+         [](PdfBearbeitung& m, const QList<Punkt>& vorher) {
+             test::warteAuf(geometrie_bearbeitung::zuschneiden(m, {0}, QMap<int, PdfRechteck>{{0, {20, 100, 300, 800}}}));
+             m.rueckgaengig();
+             return vorher;
+         }},
         {"rueckgaengig",
          [](PdfBearbeitung& m, const QList<Punkt>& vorher) {
              seiten_bearbeitung::loeschen(m, {0});
@@ -441,7 +453,8 @@ QList<UmrissWeg> umrissWege() {
 
 // Whatever makes a save write the outline anew, as an update or as a whole
 // new file: the items the user did not touch come back as they were, their
-// targets with their pages, and the items of a deleted page go.
+// targets with their pages (on a cropped page at the same place of its
+// content), and the items of a deleted page go.
 TEST(UmrissErhalt, JederWegBehaeltWasDerUmrissHaelt) {
     const QByteArray pdf = alleArten();
     const QList<Punkt> vorher = punkte(pdf);

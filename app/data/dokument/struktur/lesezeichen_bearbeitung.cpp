@@ -35,19 +35,35 @@ QHash<QPair<const QuellDokument*, int>, int> positionen(const QList<SeitenEintra
     return index;
 }
 
-// The position of the bookmark through a position index: the earliest page
-// that is its target or one of its replacement targets.
-std::optional<int> positionVon(const Lesezeichen& z, const QHash<QPair<const QuellDokument*, int>, int>& index) {
-    std::optional<int> beste;
+// Where a bookmark is found in the list: the earliest page that is its
+// target or one of its replacement targets, through a position index, and
+// how its positions move onto that page.
+struct Fundort {
+    int position = 0;
+    LesezeichenLage lage;
+};
+
+std::optional<Fundort> fundortVon(const Lesezeichen& z, const QHash<QPair<const QuellDokument*, int>, int>& index) {
+    std::optional<Fundort> beste;
     const auto pruefen = [&](const LesezeichenZiel& ziel) {
         const auto it = index.constFind({ziel.dokument.get(), ziel.seitenNummer});
-        if (it != index.constEnd() && (!beste || *it < *beste))
-            beste = *it;
+        if (it != index.constEnd() && (!beste || *it < beste->position))
+            beste = Fundort{*it, z.lageAuf(ziel)};
     };
     pruefen(z.ziel());
     for (const LesezeichenZiel& ersatz : z.ersatzZiele())
         pruefen(ersatz);
     return beste;
+}
+
+std::optional<int> positionVon(const Lesezeichen& z, const QHash<QPair<const QuellDokument*, int>, int>& index) {
+    const std::optional<Fundort> f = fundortVon(z, index);
+    return f ? std::optional<int>(f->position) : std::nullopt;
+}
+
+std::optional<double> bewegt(const std::optional<double>& wert, double (LesezeichenLage::*achse)(double) const,
+                             const LesezeichenLage& lage) {
+    return wert ? std::optional<double>((lage.*achse)(*wert)) : std::nullopt;
 }
 
 }  // namespace
@@ -184,10 +200,14 @@ QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
                              .titel = z->titel(),
                              .geschlossen = z->geschlossen(),
                              .aussehen = z->aussehen()};
-        if (const std::optional<int> position = positionVon(*z, index)) {
-            e.oben = z->oben();
-            e.seite = *position;
+        if (const std::optional<Fundort> f = fundortVon(*z, index)) {
+            const LesezeichenLage& l = f->lage;
+            e.seite = f->position;
+            e.oben = bewegt(z->oben(), &LesezeichenLage::y, l);
             e.sicht = z->sicht();
+            e.sicht.links = bewegt(e.sicht.links, &LesezeichenLage::x, l);
+            e.sicht.rechts = bewegt(e.sicht.rechts, &LesezeichenLage::x, l);
+            e.sicht.unten = bewegt(e.sicht.unten, &LesezeichenLage::y, l);
         }
         else if (z->aktion() && dokumentDa(*z)) {
             e.seite = -1;
@@ -211,7 +231,7 @@ void lesezeichenSetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste) {
 }
 
 void zeichenErsetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste,
-                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz) {
+                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz, const QList<LesezeichenLage>& lagen) {
     if (liste.isEmpty())
         return;
     QList<LesezeichenPtr> neu;
@@ -236,9 +256,14 @@ void zeichenErsetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste,
         const auto treffer = std::find_if(ersatz.begin(), ersatz.end(), [&](const auto& paar) {
             return z->zeigtAuf({paar.first->dokument(), paar.first->nummer()});
         });
-        neu.append(treffer == ersatz.end()
-                       ? z
-                       : z->mitErsatz({treffer->second->dokument(), treffer->second->nummer()}));
+        if (treffer == ersatz.end()) {
+            neu.append(z);
+            continue;
+        }
+        // The positions move on from where they stood on the replaced page.
+        const LesezeichenLage bisher = z->lageAuf({treffer->first->dokument(), treffer->first->nummer()});
+        neu.append(z->mitErsatz({treffer->second->dokument(), treffer->second->nummer()},
+                                bisher.dann(lagen.value(treffer - ersatz.begin()))));
     }
     // The bookmarks lead to the same places as before: the saved file does
     // not change by this, so the counter stays.
@@ -395,8 +420,9 @@ zukunft::Ablauf<Inhalt> inhaltBauen(PdfBearbeitung& m) {
     Inhalt ergebnis;
     const auto index = positionen(*aktuell);
     for (int i = 0; i < liste.size(); ++i)
-        if (const std::optional<int> seite = positionVon(*liste[i], index))
-            ergebnis.eintraege.append({liste[i]->titel(), liste[i]->ebene(), *seite, liste[i]->oben(), i});
+        if (const std::optional<Fundort> f = fundortVon(*liste[i], index))
+            ergebnis.eintraege.append({liste[i]->titel(), liste[i]->ebene(), f->position,
+                                       bewegt(liste[i]->oben(), &LesezeichenLage::y, f->lage), i});
     if (!ergebnis.eintraege.isEmpty()) {
         ergebnis.ausLesezeichen = true;
         co_return ergebnis;

@@ -46,9 +46,12 @@ void lesezeichenSetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste);
 // Every bookmark that points to an old page of the map (first match in
 // map order) gains the new page as a replacement target; one that leads
 // to no page gains the new page's document (page 0) when the map replaces
-// a page of its document. The counter stays.
+// a page of its document. `lagen`, one for each pair (missing ones leave
+// positions as they are), says how positions on the old page move onto
+// the new one. The counter stays.
 void zeichenErsetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste,
-                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz);
+                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz,
+                     const QList<LesezeichenLage>& lagen = {});
 // One bookmark per highlight annotation, titled by the text under it;
 // the number added.
 QFuture<int> lesezeichenAusMarkierungen(PdfBearbeitung& m);
