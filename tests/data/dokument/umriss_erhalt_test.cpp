@@ -476,3 +476,22 @@ TEST(UmrissErhalt, JederWegBehaeltWasDerUmrissHaelt) {
             EXPECT_EQ(punkte(gespeichert), erwartet);
         }
 }
+
+// The check for bookmarks of deleted pages names only those: items that
+// lead to no page by design are no such bookmarks while their document is
+// there.
+TEST(UmrissErhalt, VerwaistSindNurZeichenGeloeschterSeiten) {
+    auto m = oeffnen(alleArten());
+    const QList<LesezeichenPtr> liste = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
+    ASSERT_EQ(liste.size(), 13);
+    EXPECT_EQ(lesezeichen_bearbeitung::verwaiste(liste, m->eintraege()), QList<int>());
+    seiten_bearbeitung::loeschen(*m, {1});
+    const QList<int> weg = lesezeichen_bearbeitung::verwaiste(liste, m->eintraege());
+    QStringList titel;
+    for (const int i : weg)
+        titel << liste[i]->titel();
+    EXPECT_EQ(titel, QStringList({"Breite", "Farbig"}));
+    // Without any page of their document, the others go too.
+    EXPECT_EQ(lesezeichen_bearbeitung::verwaiste(liste, {}).size(), 13);
+    test::warteAuf(m->dispose());
+}

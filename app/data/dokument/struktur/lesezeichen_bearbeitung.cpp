@@ -179,8 +179,12 @@ std::optional<int> seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintra
     return std::nullopt;
 }
 
-QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
-                                           const QList<SeitenEintragPtr>& eintraege) {
+namespace {
+
+// What the save writes of each bookmark of the list; none for one it
+// drops.
+QList<std::optional<LesezeichenEintrag>> geschrieben(const QList<LesezeichenPtr>& liste,
+                                                     const QList<SeitenEintragPtr>& eintraege) {
     const auto index = positionen(eintraege);
     QSet<const QuellDokument*> dokumente;
     for (const SeitenEintragPtr& e : eintraege)
@@ -194,7 +198,8 @@ QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
         return std::any_of(z.ersatzZiele().begin(), z.ersatzZiele().end(),
                            [&](const LesezeichenZiel& ersatz) { return dokumente.contains(ersatz.dokument.get()); });
     };
-    QList<LesezeichenEintrag> ergebnis;
+    QList<std::optional<LesezeichenEintrag>> ergebnis;
+    ergebnis.reserve(liste.size());
     for (const LesezeichenPtr& z : liste) {
         LesezeichenEintrag e{.ebene = z->ebene(),
                              .titel = z->titel(),
@@ -213,11 +218,33 @@ QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
             e.seite = -1;
             e.aktion = z->aktion();
         }
-        else
+        else {
+            ergebnis.append(std::nullopt);
             continue;
+        }
         ergebnis.append(std::move(e));
     }
     return ergebnis;
+}
+
+}  // namespace
+
+QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
+                                           const QList<SeitenEintragPtr>& eintraege) {
+    QList<LesezeichenEintrag> ergebnis;
+    for (std::optional<LesezeichenEintrag>& e : geschrieben(liste, eintraege))
+        if (e)
+            ergebnis.append(std::move(*e));
+    return ergebnis;
+}
+
+QList<int> verwaiste(const QList<LesezeichenPtr>& liste, const QList<SeitenEintragPtr>& eintraege) {
+    const QList<std::optional<LesezeichenEintrag>> e = geschrieben(liste, eintraege);
+    QList<int> weg;
+    for (int i = 0; i < e.size(); ++i)
+        if (!e[i])
+            weg.append(i);
+    return weg;
 }
 
 // ---- Replacing ---------------------------------------------------------------------------

@@ -41,6 +41,11 @@ std::optional<int> seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintra
 // go. Each keeps its view, colour and style as read.
 QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
                                            const QList<SeitenEintragPtr>& eintraege);
+// The positions in the list of the bookmarks a save drops: those that
+// lead to none of the pages, and those that lead to no page by design (a
+// web address, a script, a heading) once no page of their document is
+// left. Ascending.
+QList<int> verwaiste(const QList<LesezeichenPtr>& liste, const QList<SeitenEintragPtr>& eintraege);
 // Smooths the levels, stores the list, counter + 1.
 void lesezeichenSetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste);
 // Every bookmark that points to an old page of the map (first match in
