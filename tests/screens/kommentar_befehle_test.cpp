@@ -503,3 +503,26 @@ TEST_F(KommentarBefehleTest, KommentareAustauschenUeberMenueUndSeitenleiste) {
     EXPECT_EQ(waehler.anfragen.last().vorschlag, QStringLiteral("Bericht_Kommentare.csv"));
     EXPECT_TRUE(waehler.anfragen.last().daten.startsWith("\xEF\xBB\xBFSeite;Art;"));
 }
+
+// The check for bookmarks of deleted pages leaves a web address alone: it
+// leads to no page by design.
+TEST_F(KommentarBefehleTest, LesezeichenPruefenLaesstWebadressenStehen) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>",
+        "<< /Title (Kapitel) /Parent 4 0 R /Next 6 0 R /Dest [3 0 R /Fit] >>",
+        "<< /Title (Netz) /Parent 4 0 R /Prev 5 0 R /A << /S /URI /URI (https://example.org/) >> >>",
+    })));
+    auto pruefen = editor->lesezeichen()._lesezeichenMehr("pruefen");
+    const QFuture<void> f = pruefen.future();
+    ASSERT_TRUE(test::warteBis([&] { return f.isFinished() || test::dialogSichtbar("pruefen_dialog"); }));
+    if (!f.isFinished()) {
+        ADD_FAILURE() << "the web address counts as a bookmark of a deleted page";
+        test::offenerDialog("pruefen_dialog")->reject();
+        ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
+    }
+    EXPECT_EQ(meldung(), "Alle 2 Lesezeichen zeigen auf eine Seite");
+    EXPECT_EQ(bearbeitung->daten().lesezeichen.value_or(QList<LesezeichenPtr>{}).size(), 2);
+}

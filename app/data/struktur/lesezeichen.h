@@ -16,6 +16,7 @@
 #include <QPair>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,15 +26,34 @@ namespace velmor {
 
 class QuellDokument;
 
-// What a destination of the kind /XYZ gives beside its top, kept so that a
-// save writes back the place and zoom that were read: the left edge of the
-// view (page space, from the left of the page box) and the zoom; none for
-// what it leaves as it is (null, or a zoom of 0).
+// How a destination shows its page, kept so that a save writes back the
+// kind of view and the numbers that were read. Positions in page space
+// (from the left and lower edge of the page box); none where the
+// destination leaves the value as it is (null).
 struct LesezeichenSicht {
-    std::optional<double> links;
-    std::optional<double> zoom;
+    // The view as read: /XYZ, /Fit, /FitH, /FitV, /FitR, /FitB, /FitBH or
+    // /FitBV; empty for a place set here (/XYZ with a top, else /Fit).
+    QByteArray art{};
+    // Left edge of /XYZ, /FitV, /FitBV and /FitR.
+    std::optional<double> links{};
+    // The zoom of /XYZ as read (0, which keeps the viewer's zoom, too).
+    std::optional<double> zoom{};
+    // The right and lower edge of the area of /FitR (its top is the
+    // entry's top).
+    std::optional<double> rechts{};
+    std::optional<double> unten{};
 
     bool operator==(const LesezeichenSicht&) const = default;
+};
+
+// How the outline shows an item, as read: its colour (/C, three
+// components from 0 to 1) and its style (/F: 1 italic, 2 bold); none when
+// the item leaves them to the viewer.
+struct LesezeichenAussehen {
+    std::optional<std::array<double, 3>> farbe{};
+    std::optional<int> stil{};
+
+    bool operator==(const LesezeichenAussehen&) const = default;
 };
 
 // One outline entry in transit. The readers give `seite` as the 1-based page
@@ -52,8 +72,9 @@ struct LesezeichenEintrag {
     std::optional<QByteArray> aktion{};
     // The item's children are shown folded (a negative /Count).
     bool geschlossen = false;
-    // Left edge and zoom of the target, beside `oben`.
+    // The kind of view of the target and its numbers beside `oben`.
     LesezeichenSicht sicht{};
+    LesezeichenAussehen aussehen{};
 
     bool operator==(const LesezeichenEintrag&) const = default;
 };
@@ -77,6 +98,24 @@ struct LesezeichenZiel {
     bool operator==(const LesezeichenZiel&) const = default;
 };
 
+// How positions on a page that took another's place relate to those on
+// the page it replaced (page space): x' = x·faktor + dx, y' = y·faktor + dy.
+// A crop moves the origin; a new page size scales and shifts the content.
+struct LesezeichenLage {
+    double faktor = 1;
+    double dx = 0;
+    double dy = 0;
+
+    // This change followed by `danach`.
+    LesezeichenLage dann(const LesezeichenLage& danach) const {
+        return {faktor * danach.faktor, dx * danach.faktor + danach.dx, dy * danach.faktor + danach.dy};
+    }
+    double x(double w) const { return w * faktor + dx; }
+    double y(double w) const { return w * faktor + dy; }
+
+    bool operator==(const LesezeichenLage&) const = default;
+};
+
 class Lesezeichen;
 using LesezeichenPtr = std::shared_ptr<const Lesezeichen>;
 
@@ -95,11 +134,11 @@ class Lesezeichen {
 public:
     Lesezeichen(QString titel, int ebene, LesezeichenZiel ziel, std::optional<double> oben = std::nullopt,
                 QList<LesezeichenZiel> ersatzZiele = {}, std::optional<QByteArray> aktion = std::nullopt,
-                bool geschlossen = false, LesezeichenSicht sicht = {});
+                bool geschlossen = false, LesezeichenSicht sicht = {}, LesezeichenAussehen aussehen = {});
     static LesezeichenPtr neu(QString titel, int ebene, LesezeichenZiel ziel,
                               std::optional<double> oben = std::nullopt,
                               std::optional<QByteArray> aktion = std::nullopt, bool geschlossen = false,
-                              LesezeichenSicht sicht = {});
+                              LesezeichenSicht sicht = {}, LesezeichenAussehen aussehen = {});
 
     const QString& titel() const { return _titel; }
     int ebene() const { return _ebene; }
@@ -113,17 +152,28 @@ public:
     // A bookmark read from an outline item that leads to no page of its
     // document (LesezeichenEintrag::aktion): its target entries, kept so
     // that a save writes the item back. Its target names page 0, so it
-    // points to no page. A new target page (kopie) drops them.
+    // points to no page; its replacement targets name page 0 of the
+    // documents that took the place of its document's pages
+    // (lesezeichen_bearbeitung::zeichenErsetzen). A new target page (kopie)
+    // drops them.
     const std::optional<QByteArray>& aktion() const { return _aktion; }
     // Read from a folded outline item; written back folded.
     bool geschlossen() const { return _geschlossen; }
-    // Left edge and zoom as read; they go with `oben` (obenLoeschen).
+    // The kind of view and its numbers as read; they go with `oben`
+    // (obenLoeschen).
     const LesezeichenSicht& sicht() const { return _sicht; }
+    // Colour and style as read; every copy keeps them.
+    const LesezeichenAussehen& aussehen() const { return _aussehen; }
 
     // Whether the page is the target or one of the replacement targets.
     bool zeigtAuf(const LesezeichenZiel& seite) const;
-    // A copy with the page appended to the replacement targets.
-    LesezeichenPtr mitErsatz(const LesezeichenZiel& seite) const;
+    // How `oben` and the numbers of `sicht` move onto that page: none for
+    // the target itself, else the change recorded with the first
+    // replacement target that is this page.
+    LesezeichenLage lageAuf(const LesezeichenZiel& seite) const;
+    // A copy with the page appended to the replacement targets, the
+    // positions moved onto it by `lage` (from the first target's).
+    LesezeichenPtr mitErsatz(const LesezeichenZiel& seite, const LesezeichenLage& lage = {}) const;
     LesezeichenPtr kopie(const LesezeichenKopie& aenderung) const;
 
     bool operator==(const Lesezeichen&) const = delete;
@@ -134,9 +184,12 @@ private:
     LesezeichenZiel _ziel;
     std::optional<double> _oben;
     QList<LesezeichenZiel> _ersatzZiele;
+    // One for each replacement target.
+    QList<LesezeichenLage> _ersatzLagen;
     std::optional<QByteArray> _aktion;
     bool _geschlossen;
     LesezeichenSicht _sicht;
+    LesezeichenAussehen _aussehen;
 };
 
 namespace lesezeichen {

@@ -39,10 +39,8 @@ bool nurBuchstaben(const QString& schluessel) {
     });
 }
 
-// The lower edge of a page's crop box (else media box), from the page's own
-// dictionary.
-// The lower-left corner of the page's box, which the positions of the
-// bookmarks count from.
+// The lower-left corner of the page's crop box (else media box), from the
+// page's own dictionary: the positions of the bookmarks count from it.
 std::pair<double, double> untenLinks(const PdfRoh& roh, qint64 seite) {
     const std::optional<QByteArray> dict = roh.dict(seite);
     if (!dict)
@@ -56,6 +54,44 @@ std::pair<double, double> untenLinks(const PdfRoh& roh, qint64 seite) {
             std::min((*zahlen)[1].toDouble(), (*zahlen)[3].toDouble())};
 }
 
+// The destination of an entry that leads to a page: the view it was read
+// with and its numbers, moved onto the page's box; a place set here is
+// /XYZ with its top, else the whole page.
+QByteArray zielText(const PdfRoh& roh, qint64 seite, const LesezeichenEintrag& e) {
+    using pdf_nachtrag::zahlGenau;
+    const LesezeichenSicht& s = e.sicht;
+    const QByteArray& art = s.art;
+    const auto [links, unten] = untenLinks(roh, seite);
+    const auto x = [&](const std::optional<double>& w) { return w ? zahlGenau(*w + links) : QByteArray("null"); };
+    const auto y = [&](const std::optional<double>& w) { return w ? zahlGenau(*w + unten) : QByteArray("null"); };
+    QByteArray ansicht;
+    if (art == "/XYZ" || (art.isEmpty() && e.oben))
+        ansicht = "/XYZ " + x(s.links) + ' ' + y(e.oben) + ' ' + (s.zoom ? zahlGenau(*s.zoom) : QByteArray("null"));
+    else if (art == "/FitH" || art == "/FitBH")
+        ansicht = art + ' ' + y(e.oben);
+    else if (art == "/FitV" || art == "/FitBV")
+        ansicht = art + ' ' + x(s.links);
+    else if (art == "/FitR" && s.links && s.unten && s.rechts && e.oben)
+        ansicht = "/FitR " + x(s.links) + ' ' + y(s.unten) + ' ' + x(s.rechts) + ' ' + y(e.oben);
+    else if (art == "/FitB")
+        ansicht = art;
+    else if (e.oben)
+        ansicht = "/XYZ null " + y(e.oben) + " null";
+    else
+        ansicht = "/Fit";
+    return '[' + verweisText(seite) + ' ' + ansicht + ']';
+}
+
+// The colour and style entries of an item, as read.
+QByteArray aussehenText(const LesezeichenAussehen& a) {
+    QByteArray text;
+    if (a.farbe)
+        text += " /C [" + pdf_nachtrag::zahlGenau((*a.farbe)[0]) + ' ' + pdf_nachtrag::zahlGenau((*a.farbe)[1]) + ' ' +
+                pdf_nachtrag::zahlGenau((*a.farbe)[2]) + ']';
+    if (a.stil)
+        text += " /F " + QByteArray::number(*a.stil);
+    return text;
+}
 
 }  // namespace
 
@@ -166,23 +202,14 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
                     verweisText(nummer(kinder[i].last())) + " /Count " +
                     QByteArray::number(e.geschlossen ? -nachkommen[i] : nachkommen[i]);
         }
+        dict += aussehenText(e.aussehen);
         if (e.aktion) {
             if (!e.aktion->isEmpty())
                 dict += ' ' + *e.aktion;
-            objekte.insert(nummer(i), dict + " >>");
-            continue;
         }
-        const qint64 seite = seiten[e.seite];
-        QByteArray ziel = "[" + verweisText(seite) + " /Fit]";
-        if (e.oben) {
-            using pdf_nachtrag::zahlGenau;
-            const auto [links, unten] = untenLinks(roh, seite);
-            const QByteArray x = e.sicht.links ? zahlGenau(*e.sicht.links + links) : QByteArray("null");
-            const QByteArray zoom = e.sicht.zoom ? zahlGenau(*e.sicht.zoom) : QByteArray("null");
-            ziel = "[" + verweisText(seite) + " /XYZ " + x + ' ' + zahlGenau(*e.oben + unten) + ' ' + zoom + ']';
-        }
-        dict += " /Dest " + ziel + " >>";
-        objekte.insert(nummer(i), dict);
+        else
+            dict += " /Dest " + zielText(roh, seiten[e.seite], e);
+        objekte.insert(nummer(i), dict + " >>");
     }
     objekte.insert(wurzelNummer, "<< /Type /Outlines /First " + verweisText(nummer(kinder[n].first())) + " /Last " +
                                      verweisText(nummer(kinder[n].last())) + " /Count " + QByteArray::number(n) +

@@ -150,6 +150,7 @@ private:
         LesezeichenEintrag e{tiefe, std::nullopt, 0, titel};
         if (const PdfWert* anzahl = d.wert("/Count"))
             e.geschlossen = _q.zahl(*anzahl).value_or(0) < 0 && d.enthaelt("/First");
+        e.aussehen = _aussehen(d);
         // As the engine: the destination, else the one of a go-to action.
         const PdfWert* ziel = d.wert("/Dest");
         const PdfWert* aktion = d.wert("/A");
@@ -181,6 +182,29 @@ private:
         return e;
     }
 
+    // Colour and style as stored: a colour of three numbers from 0 to 1, a
+    // style that is a whole number; anything else as if absent.
+    LesezeichenAussehen _aussehen(const PdfDict& d) const {
+        LesezeichenAussehen a;
+        if (const PdfWert* c = d.wert("/C"))
+            if (const std::shared_ptr<const PdfListe> teile = _q.array(*c); teile && teile->size() == 3) {
+                std::array<double, 3> farbe{};
+                bool gut = true;
+                for (int i = 0; i < 3; ++i) {
+                    const std::optional<double> z = _q.zahl((*teile)[i]);
+                    gut = gut && z && *z >= 0 && *z <= 1;
+                    farbe[static_cast<size_t>(i)] = z.value_or(0);
+                }
+                if (gut)
+                    a.farbe = farbe;
+            }
+        if (const PdfWert* f = d.wert("/F"))
+            if (const std::optional<PdfWert> w = _q.aufloesen(*f))
+                if (const std::optional<qint64> stil = w->ganzzahl(); stil && *stil >= 0 && *stil <= 0xFFFF)
+                    a.stil = static_cast<int>(*stil);
+        return a;
+    }
+
     // A title given by reference is decoded once: items that share one
     // long title would otherwise decode it for each of them.
     QString _titel(const PdfWert& wert) {
@@ -201,7 +225,7 @@ private:
         LesezeichenSicht sicht;
     };
 
-    // The 0-based page, the top, and for /XYZ the left edge and zoom of a
+    // The 0-based page, the top and the view with its numbers of a
     // destination (an array, a name or string of a named destination, or a
     // dictionary with /D).
     std::optional<Ziel> _seiteVon(const PdfWert& ziel) {
@@ -227,21 +251,47 @@ private:
             return i < liste->size() ? _q.zahl((*liste)[i]) : std::nullopt;
         };
         const PdfWert* ansicht = liste->size() > 1 ? &(*liste)[1] : nullptr;
+        const auto endlich = [&](qsizetype i) {
+            const std::optional<double> z = zahlBei(i);
+            return z && std::isfinite(*z) ? z : std::nullopt;
+        };
+        const auto waagrecht = [&](qsizetype i) {
+            const std::optional<double> x = endlich(i);
+            return x ? std::optional<double>(*x - _links[index]) : std::nullopt;
+        };
+        const auto senkrecht = [&](qsizetype i) {
+            const std::optional<double> y = endlich(i);
+            return y ? std::optional<double>(*y - _unten[index]) : std::nullopt;
+        };
+        const auto ist = [&](std::initializer_list<const char*> namen) {
+            return ansicht && std::any_of(namen.begin(), namen.end(), [&](const char* n) { return ansicht->istName(n); });
+        };
         std::optional<double> oben;
         LesezeichenSicht sicht;
-        if (ansicht && ansicht->istName("/XYZ")) {
-            oben = zahlBei(3);
-            if (const std::optional<double> links = zahlBei(2); links && std::isfinite(*links))
-                sicht.links = *links - _links[index];
-            if (const std::optional<double> zoom = zahlBei(4); zoom && std::isfinite(*zoom) && *zoom > 0)
-                sicht.zoom = *zoom;
+        if (ist({"/XYZ"})) {
+            oben = senkrecht(3);
+            sicht.links = waagrecht(2);
+            // A zoom of 0 keeps the viewer's zoom; it is written back as 0.
+            if (const std::optional<double> zoom = endlich(4); zoom && *zoom >= 0)
+                sicht.zoom = zoom;
         }
-        else if (ansicht && (ansicht->istName("/FitH") || ansicht->istName("/FitBH")))
-            oben = zahlBei(2);
-        else if (ansicht && ansicht->istName("/FitR") && zahlBei(3) && zahlBei(5))
-            oben = std::max(*zahlBei(3), *zahlBei(5));
-        if (oben)
-            *oben -= _unten[index];
+        else if (ist({"/FitH", "/FitBH"}))
+            oben = senkrecht(2);
+        else if (ist({"/FitV", "/FitBV"}))
+            sicht.links = waagrecht(2);
+        else if (ist({"/FitR"})) {
+            const std::optional<double> x1 = waagrecht(2), y1 = senkrecht(3), x2 = waagrecht(4), y2 = senkrecht(5);
+            if (!x1 || !y1 || !x2 || !y2)
+                return Ziel{index, std::nullopt, {}};
+            oben = std::max(*y1, *y2);
+            sicht.links = std::min(*x1, *x2);
+            sicht.rechts = std::max(*x1, *x2);
+            sicht.unten = std::min(*y1, *y2);
+        }
+        else if (!ist({"/Fit", "/FitB"}))
+            // A view of no known kind shows the whole page.
+            return Ziel{index, std::nullopt, {}};
+        sicht.art = ansicht->name()->name;
         return Ziel{index, oben, sicht};
     }
 

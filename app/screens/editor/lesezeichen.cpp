@@ -332,13 +332,13 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
                 co_return;
             }
         } else {
+            // Items that lead to no page by design (a web address, a
+            // heading over its children) point to no deleted page.
+            weg = lesezeichen_bearbeitung::verwaiste(l, _k._b().eintraege());
             QStringList titel;
-            for (int i = 0; i < zeilen.size(); ++i)
-                if (!zeilen[i].seite) {
-                    weg.append(i);
-                    if (titel.size() < 12)
-                        titel.append(QStringLiteral("• ") + zeilen[i].titel);
-                }
+            for (const int i : std::as_const(weg))
+                if (titel.size() < 12)
+                    titel.append(QStringLiteral("• ") + zeilen[i].titel);
             if (weg.isEmpty()) {
                 _k._meldung(sprache::tr("Alle {0} Lesezeichen zeigen auf eine Seite", {l.size()}));
                 co_return;

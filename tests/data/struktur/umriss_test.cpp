@@ -45,9 +45,12 @@ QByteArray mitUmriss(const QList<QByteArray>& eintraege, const QList<QByteArray>
 LesezeichenEintrag seite(int ebene, int s, std::optional<double> oben, const QString& titel) {
     return {ebene, oben, s, titel};
 }
-// The same with the left edge an /XYZ destination gives.
-LesezeichenEintrag mitLinks(LesezeichenEintrag e, double links) {
+// The same with the view the destination gives, its left edge and zoom.
+LesezeichenEintrag mitSicht(LesezeichenEintrag e, const QByteArray& art, std::optional<double> links = std::nullopt,
+                            std::optional<double> zoom = std::nullopt) {
+    e.sicht.art = art;
     e.sicht.links = links;
+    e.sicht.zoom = zoom;
     return e;
 }
 LesezeichenEintrag ohne(int ebene, const QString& titel, const QByteArray& aktion) {
@@ -75,11 +78,14 @@ TEST(EigenerUmriss, ZieleJederFormMitLageUndOhneSeite) {
         });
     const std::optional<QList<LesezeichenEintrag>> gelesen = umriss::lesen(pdf, 3);
     ASSERT_TRUE(gelesen);
+    LesezeichenEintrag rechteck = mitSicht(seite(0, 3, 100, "Rechteck"), "/FitR", 0);
+    rechteck.sicht.rechts = 100;
+    rechteck.sicht.unten = 10;
     const QList<LesezeichenEintrag> erwartet{
-        mitLinks(seite(0, 2, 300, "Benannt"), 0),
-        seite(0, 3, 200, "Alt"),  // 250 above the crop box's lower edge at 50
-        seite(0, 3, 100, "Rechteck"),
-        seite(0, 3, std::nullopt, "Aktion"),
+        mitSicht(seite(0, 2, 300, "Benannt"), "/XYZ", 0, 0),
+        mitSicht(seite(0, 3, 200, "Alt"), "/FitH"),  // 250 above the crop box's lower edge at 50
+        rechteck,
+        mitSicht(seite(0, 3, std::nullopt, "Aktion"), "/XYZ"),
         {0, std::nullopt, 0, "Netz", "/A << /S /URI /URI <68747470733a2f2f6578616d706c652e746573742f61> >>", true},
         ohne(1, "Kind", ""),
         ohne(0, "Fern", "/A << /S /GoToR /F <622e706466> /D [0 /Fit] >>"),
@@ -90,7 +96,7 @@ TEST(EigenerUmriss, ZieleJederFormMitLageUndOhneSeite) {
         // A blank title is an item all the same, with its child below it;
         // the child's /Next loops back.
         ohne(0, "  ", ""),
-        mitLinks(seite(1, 1, 0, "Enkel"), 0),
+        mitSicht(seite(1, 1, 0, "Enkel"), "/XYZ", 0, 0),
     };
     ASSERT_EQ(gelesen->size(), erwartet.size());
     for (qsizetype i = 0; i < erwartet.size(); ++i) {

@@ -35,19 +35,35 @@ QHash<QPair<const QuellDokument*, int>, int> positionen(const QList<SeitenEintra
     return index;
 }
 
-// The position of the bookmark through a position index: the earliest page
-// that is its target or one of its replacement targets.
-std::optional<int> positionVon(const Lesezeichen& z, const QHash<QPair<const QuellDokument*, int>, int>& index) {
-    std::optional<int> beste;
+// Where a bookmark is found in the list: the earliest page that is its
+// target or one of its replacement targets, through a position index, and
+// how its positions move onto that page.
+struct Fundort {
+    int position = 0;
+    LesezeichenLage lage;
+};
+
+std::optional<Fundort> fundortVon(const Lesezeichen& z, const QHash<QPair<const QuellDokument*, int>, int>& index) {
+    std::optional<Fundort> beste;
     const auto pruefen = [&](const LesezeichenZiel& ziel) {
         const auto it = index.constFind({ziel.dokument.get(), ziel.seitenNummer});
-        if (it != index.constEnd() && (!beste || *it < *beste))
-            beste = *it;
+        if (it != index.constEnd() && (!beste || *it < beste->position))
+            beste = Fundort{*it, z.lageAuf(ziel)};
     };
     pruefen(z.ziel());
     for (const LesezeichenZiel& ersatz : z.ersatzZiele())
         pruefen(ersatz);
     return beste;
+}
+
+std::optional<int> positionVon(const Lesezeichen& z, const QHash<QPair<const QuellDokument*, int>, int>& index) {
+    const std::optional<Fundort> f = fundortVon(z, index);
+    return f ? std::optional<int>(f->position) : std::nullopt;
+}
+
+std::optional<double> bewegt(const std::optional<double>& wert, double (LesezeichenLage::*achse)(double) const,
+                             const LesezeichenLage& lage) {
+    return wert ? std::optional<double>((lage.*achse)(*wert)) : std::nullopt;
 }
 
 }  // namespace
@@ -107,7 +123,7 @@ zukunft::Ablauf<Ladung> zeichenLaden(PdfBearbeitung& m, QList<QuellDokumentPtr> 
         }
         for (const LesezeichenEintrag& e : *eintraege)
             ladung.liste.append(Lesezeichen::neu(e.titel, e.ebene, {quelle, e.aktion ? 0 : e.seite}, e.oben,
-                                                 e.aktion, e.geschlossen, e.sicht));
+                                                 e.aktion, e.geschlossen, e.sicht, e.aussehen));
     }
     co_return ladung;
 }
@@ -163,21 +179,72 @@ std::optional<int> seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintra
     return std::nullopt;
 }
 
-QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
-                                           const QList<SeitenEintragPtr>& eintraege) {
+namespace {
+
+// What the save writes of each bookmark of the list; none for one it
+// drops.
+QList<std::optional<LesezeichenEintrag>> geschrieben(const QList<LesezeichenPtr>& liste,
+                                                     const QList<SeitenEintragPtr>& eintraege) {
     const auto index = positionen(eintraege);
     QSet<const QuellDokument*> dokumente;
     for (const SeitenEintragPtr& e : eintraege)
         dokumente.insert(e->seite->dokument().get());
-    QList<LesezeichenEintrag> ergebnis;
+    // A bookmark without a page goes with its document: it stays while
+    // that document, or one that took the place of its pages, still has a
+    // page in the list.
+    const auto dokumentDa = [&](const Lesezeichen& z) {
+        if (dokumente.contains(z.dokument().get()))
+            return true;
+        return std::any_of(z.ersatzZiele().begin(), z.ersatzZiele().end(),
+                           [&](const LesezeichenZiel& ersatz) { return dokumente.contains(ersatz.dokument.get()); });
+    };
+    QList<std::optional<LesezeichenEintrag>> ergebnis;
+    ergebnis.reserve(liste.size());
     for (const LesezeichenPtr& z : liste) {
-        if (const std::optional<int> position = positionVon(*z, index))
-            ergebnis.append(
-                {z->ebene(), z->oben(), *position, z->titel(), std::nullopt, z->geschlossen(), z->sicht()});
-        else if (z->aktion() && dokumente.contains(z->dokument().get()))
-            ergebnis.append({z->ebene(), std::nullopt, -1, z->titel(), z->aktion(), z->geschlossen()});
+        LesezeichenEintrag e{.ebene = z->ebene(),
+                             .titel = z->titel(),
+                             .geschlossen = z->geschlossen(),
+                             .aussehen = z->aussehen()};
+        if (const std::optional<Fundort> f = fundortVon(*z, index)) {
+            const LesezeichenLage& l = f->lage;
+            e.seite = f->position;
+            e.oben = bewegt(z->oben(), &LesezeichenLage::y, l);
+            e.sicht = z->sicht();
+            e.sicht.links = bewegt(e.sicht.links, &LesezeichenLage::x, l);
+            e.sicht.rechts = bewegt(e.sicht.rechts, &LesezeichenLage::x, l);
+            e.sicht.unten = bewegt(e.sicht.unten, &LesezeichenLage::y, l);
+        }
+        else if (z->aktion() && dokumentDa(*z)) {
+            e.seite = -1;
+            e.aktion = z->aktion();
+        }
+        else {
+            ergebnis.append(std::nullopt);
+            continue;
+        }
+        ergebnis.append(std::move(e));
     }
     return ergebnis;
+}
+
+}  // namespace
+
+QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
+                                           const QList<SeitenEintragPtr>& eintraege) {
+    QList<LesezeichenEintrag> ergebnis;
+    for (std::optional<LesezeichenEintrag>& e : geschrieben(liste, eintraege))
+        if (e)
+            ergebnis.append(std::move(*e));
+    return ergebnis;
+}
+
+QList<int> verwaiste(const QList<LesezeichenPtr>& liste, const QList<SeitenEintragPtr>& eintraege) {
+    const QList<std::optional<LesezeichenEintrag>> e = geschrieben(liste, eintraege);
+    QList<int> weg;
+    for (int i = 0; i < e.size(); ++i)
+        if (!e[i])
+            weg.append(i);
+    return weg;
 }
 
 // ---- Replacing ---------------------------------------------------------------------------
@@ -191,18 +258,39 @@ void lesezeichenSetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste) {
 }
 
 void zeichenErsetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste,
-                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz) {
+                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz, const QList<LesezeichenLage>& lagen) {
     if (liste.isEmpty())
         return;
     QList<LesezeichenPtr> neu;
     neu.reserve(liste.size());
     for (const LesezeichenPtr& z : liste) {
+        if (z->aktion()) {
+            // A bookmark that leads to no page follows its document: the
+            // document of the pages that replaced its document's stands for
+            // it (page 0, which no bookmark is shown on).
+            const auto vonSeinem = [&](const auto& paar) {
+                const QuellDokument* alt = paar.first->dokument().get();
+                return alt == z->dokument().get() ||
+                       std::any_of(z->ersatzZiele().begin(), z->ersatzZiele().end(),
+                                   [&](const LesezeichenZiel& e) { return e.dokument.get() == alt; });
+            };
+            const auto treffer = std::find_if(ersatz.begin(), ersatz.end(), vonSeinem);
+            const LesezeichenZiel neuesDokument =
+                treffer == ersatz.end() ? LesezeichenZiel{} : LesezeichenZiel{treffer->second->dokument(), 0};
+            neu.append(treffer == ersatz.end() || z->zeigtAuf(neuesDokument) ? z : z->mitErsatz(neuesDokument));
+            continue;
+        }
         const auto treffer = std::find_if(ersatz.begin(), ersatz.end(), [&](const auto& paar) {
             return z->zeigtAuf({paar.first->dokument(), paar.first->nummer()});
         });
-        neu.append(treffer == ersatz.end()
-                       ? z
-                       : z->mitErsatz({treffer->second->dokument(), treffer->second->nummer()}));
+        if (treffer == ersatz.end()) {
+            neu.append(z);
+            continue;
+        }
+        // The positions move on from where they stood on the replaced page.
+        const LesezeichenLage bisher = z->lageAuf({treffer->first->dokument(), treffer->first->nummer()});
+        neu.append(z->mitErsatz({treffer->second->dokument(), treffer->second->nummer()},
+                                bisher.dann(lagen.value(treffer - ersatz.begin()))));
     }
     // The bookmarks lead to the same places as before: the saved file does
     // not change by this, so the counter stays.
@@ -359,8 +447,9 @@ zukunft::Ablauf<Inhalt> inhaltBauen(PdfBearbeitung& m) {
     Inhalt ergebnis;
     const auto index = positionen(*aktuell);
     for (int i = 0; i < liste.size(); ++i)
-        if (const std::optional<int> seite = positionVon(*liste[i], index))
-            ergebnis.eintraege.append({liste[i]->titel(), liste[i]->ebene(), *seite, liste[i]->oben(), i});
+        if (const std::optional<Fundort> f = fundortVon(*liste[i], index))
+            ergebnis.eintraege.append({liste[i]->titel(), liste[i]->ebene(), f->position,
+                                       bewegt(liste[i]->oben(), &LesezeichenLage::y, f->lage), i});
     if (!ergebnis.eintraege.isEmpty()) {
         ergebnis.ausLesezeichen = true;
         co_return ergebnis;

@@ -36,17 +36,27 @@ QFuture<QList<LesezeichenPtr>> zeichenAusQuellen(PdfBearbeitung& m, const QList<
 std::optional<int> seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintragPtr>& eintraege);
 // The outline the save writes: every bookmark at the position of its
 // page (0-based) with its top, and every bookmark that leads to no page
-// (an action, a target outside the file, a heading) whose document
-// still has a page in the list; the others go.
+// (an action, a target outside the file, a heading) whose document, or
+// one that replaced its pages, still has a page in the list; the others
+// go. Each keeps its view, colour and style as read.
 QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
                                            const QList<SeitenEintragPtr>& eintraege);
+// The positions in the list of the bookmarks a save drops: those that
+// lead to none of the pages, and those that lead to no page by design (a
+// web address, a script, a heading) once no page of their document is
+// left. Ascending.
+QList<int> verwaiste(const QList<LesezeichenPtr>& liste, const QList<SeitenEintragPtr>& eintraege);
 // Smooths the levels, stores the list, counter + 1.
 void lesezeichenSetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste);
 // Every bookmark that points to an old page of the map (first match in
-// map order) gains the new page as a replacement target; the counter
-// stays.
+// map order) gains the new page as a replacement target; one that leads
+// to no page gains the new page's document (page 0) when the map replaces
+// a page of its document. `lagen`, one for each pair (missing ones leave
+// positions as they are), says how positions on the old page move onto
+// the new one. The counter stays.
 void zeichenErsetzen(PdfBearbeitung& m, const QList<LesezeichenPtr>& liste,
-                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz);
+                     const QList<QPair<QuellSeitePtr, QuellSeitePtr>>& ersatz,
+                     const QList<LesezeichenLage>& lagen = {});
 // One bookmark per highlight annotation, titled by the text under it;
 // the number added.
 QFuture<int> lesezeichenAusMarkierungen(PdfBearbeitung& m);

@@ -71,6 +71,7 @@ zukunft::Ablauf<QStringList> neuSchreibenAblauf(PdfBearbeitung& m, QList<int> in
 
     QList<SeitenEintragPtr> liste = m.eintraege();
     QList<QPair<QuellSeitePtr, QuellSeitePtr>> ersatz;
+    QList<LesezeichenLage> lagen;
     for (int j = 0; j < indizes.size(); ++j) {
         const int i = indizes[j];
         const SeitenEintragPtr& alt = vorher[i];
@@ -117,13 +118,20 @@ zukunft::Ablauf<QStringList> neuSchreibenAblauf(PdfBearbeitung& m, QList<int> in
         f.beschriftung = alt->beschriftung;
         if (!ganz)
             f.zusaetze = alt->zusaetze;
+        // Bookmarks keep their place on the page as the annotations do.
+        LesezeichenLage lage;
+        if (zuschnitt)
+            lage = lage.dann({1, -zuschnitt->links, -zuschnitt->unten});
+        if (groesse)
+            lage = lage.dann({groesse->faktor, groesse->dx, groesse->dy});
+        lagen.append(lage);
         ersatz.append({alt->seite, f.seite});
         liste[i] = SeitenEintrag::neu(std::move(f));
     }
     // An incomplete bookmark load is not retargeted: it is not kept either,
     // and the next load reads every source again.
     if (zeichen.vollstaendig)
-        lesezeichen_bearbeitung::zeichenErsetzen(m, m.daten().lesezeichen.value_or(zeichen.liste), ersatz);
+        lesezeichen_bearbeitung::zeichenErsetzen(m, m.daten().lesezeichen.value_or(zeichen.liste), ersatz, lagen);
     m.seitenSetzen(liste);
     co_return bytes.uebersprungen;
 }
