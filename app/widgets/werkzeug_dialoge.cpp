@@ -154,10 +154,11 @@ QFuture<std::optional<GroessenWahl>> groesseDialog(QWidget* kontext, const QStri
     layout->addSpacing(6);
     layout->addWidget(alle);
 
-    // Sizes under 10 mm or no number: the dialog stays open.
+    // Sizes under 10 mm, over 5080 mm (14,400 points, the largest page
+    // readers display) or no number: the dialog stays open.
     const auto gueltig = [](QLineEdit* feld) {
         const auto wert = _mm(feld->text());
-        return wert && *wert >= 10;
+        return wert && *wert >= 10 && *wert <= 5080;
     };
     dialog_bau::knoepfe(dialog, QStringLiteral("groesse_ok"), sprache::tr("Ändern"),
                         [=] { return gueltig(breite) && gueltig(hoehe); });

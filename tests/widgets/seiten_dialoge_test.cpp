@@ -133,6 +133,9 @@ TEST_F(SeitenDialoge, GroesseFormateLageUndPruefung) {
     breite->setText("x");
     ok->click();
     EXPECT_TRUE(d->isVisible());
+    breite->setText("5080,5");
+    ok->click();
+    EXPECT_TRUE(d->isVisible()) << "larger than any reader shows a page";
     breite->setText("100,5");
     test::element<QCheckBox>(d, "groesse_skalieren")->click();
     test::element<QRadioButton>(d, "groesse_lage_2")->click();
