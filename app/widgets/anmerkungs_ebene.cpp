@@ -1540,8 +1540,10 @@ void AnmerkungsEbene::_ende() {
         });
         return;
     }
-    if (art == AnmerkungsArt::link && _e.textErfragen) {
-        _e.textErfragen(sprache::tr(QStringLiteral("Linkziel: Webadresse, E-Mail oder Seitenzahl")), QString())
+    if (art == AnmerkungsArt::link && (_e.zeileErfragen || _e.textErfragen)) {
+        // A target is one line: Enter confirms it as in every one-line entry.
+        const auto& erfragen = _e.zeileErfragen ? _e.zeileErfragen : _e.textErfragen;
+        erfragen(sprache::tr(QStringLiteral("Linkziel: Webadresse, E-Mail oder Seitenzahl")), QString())
             .then(this, [this, lebt, entwurf](const std::optional<QString>& antwort) {
                 if (lebt.expired() || _entwurf != entwurf)
                     return;

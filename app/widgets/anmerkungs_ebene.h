@@ -152,6 +152,9 @@ struct AnmerkungsEbenenEingaben {
     std::function<void(const AnmerkungPtr& alt, const AnmerkungPtr& neu)> beiErsetzen;
     // The editor's modal text dialog (title, default); none when cancelled.
     std::function<QFuture<std::optional<QString>>(const QString& titel, const QString& vorgabe)> textErfragen;
+    // The same dialog for a text of one line, where Enter confirms (a link
+    // target); without it the text dialog asks.
+    std::function<QFuture<std::optional<QString>>(const QString& titel, const QString& vorgabe)> zeileErfragen;
     // The real length of a drawn distance in metres; none when cancelled or
     // not a finite number.
     std::function<QFuture<std::optional<double>>()> streckeErfragen;
