@@ -1,8 +1,8 @@
 #pragma once
 // The dialogs that are open over a window when the program is to quit.
 // Quitting must neither close the window over them (what was typed there
-// would be gone without a word, and a dialog left over a hidden window
-// keeps the program alive) nor drop typed text the user may still want:
+// would be gone without a word, and the dialog would stay on screen over
+// the closed window) nor drop typed text the user may still want:
 // typed text counts as unsaved work for the exit question, and once quitting
 // is decided every dialog ends the way its "Abbrechen" ends it.
 
