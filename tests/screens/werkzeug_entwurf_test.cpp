@@ -82,9 +82,10 @@ TEST_F(WerkzeugEntwurfTest, SpeichernNimmtGesetztePunkteMit) {
         ASSERT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
 
         QFuture<void> lauf = editor->kontext()._speichern();
-        ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
+        // The tool's hint may replace the save's message: the saved state
+        // tells that the write is done.
         ASSERT_TRUE(test::warteBis(
-            [&] { return meldung().startsWith(QStringLiteral("Gespeichert")) && !editor->beschaeftigt(); }));
+            [&] { return lauf.isFinished() && !editor->beschaeftigt() && !bearbeitung->ungespeichert(); }));
         auto wieder = test::warteAuf(dokument_laden::oeffnen(test::dateiLesen(pfad), QStringLiteral("x.pdf"), {}, pfad));
         const QList<AnmerkungPtr>& gelesen = wieder->eintraege()[0]->anmerkungen;
         if (f.punkte > 0) {

@@ -4,13 +4,11 @@
 // chosen size.
 
 #include "gemeinsam/bildschirm_hilfe.h"
-#include "gemeinsam/frist.h"
 #include "gemeinsam/testhilfe.h"
 #include "widgets/einstellungen_dialog.h"
 #include "widgets/werkzeug_dialoge.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -75,24 +73,11 @@ TEST(DialogHoehe, HoheDialogePassenAufDenBildschirm) {
                            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
                 .arg(hoehe)
                 .toUtf8());
-        QProcess kind;
-        QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-        umgebung.insert(QString::fromLatin1(kindSchalter), QString::number(hoehe));
-        kind.setProcessEnvironment(umgebung);
-        kind.setProcessChannelMode(QProcess::MergedChannels);
-        kind.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("-platform"), QStringLiteral("offscreen:configfile=") + konfiguration,
-                    QStringLiteral("--gtest_filter=DialogHoeheKind.HoheDialogePassenAufDenBildschirm")});
-        ASSERT_TRUE(kind.waitForStarted(test::haengtNachMs));
-        const bool fertig = kind.waitForFinished(test::haengtNachMs);
-        if (!fertig) {
-            kind.kill();
-            kind.waitForFinished();
-        }
-        const QString ausgabe = QString::fromUtf8(kind.readAll());
-        ASSERT_TRUE(fertig) << ausgabe.toStdString();
-        EXPECT_EQ(kind.exitCode(), 0) << ausgabe.toStdString();
-        EXPECT_TRUE(ausgabe.contains(QStringLiteral("[  PASSED  ] 1 test"))) << ausgabe.toStdString();
+        const test::KindLauf kind = test::kindLaufen(
+            {QStringLiteral("-platform"), QStringLiteral("offscreen:configfile=") + konfiguration,
+             QStringLiteral("--gtest_filter=DialogHoeheKind.HoheDialogePassenAufDenBildschirm")},
+            kindSchalter, QString::number(hoehe));
+        EXPECT_TRUE(kind.bestanden()) << kind.ausgabe.toStdString();
     }
 }
 
