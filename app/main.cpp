@@ -22,9 +22,11 @@
 #include "theme.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/navigator.h"
+#include "widgets/offene_dialoge.h"
 #include "widgets/stapel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPromise>
 #include <QLocale>
 #include <QTimer>
@@ -102,13 +104,32 @@ QFuture<bool> VelmorApp::_beenden() {
         gescannt += scan->seiten().size();
     if (gescannt > 0)
         namen << QStringLiteral("• ") + sprache::trn("{0} gescannte Seite|{0} gescannte Seiten", gescannt, {gescannt});
-    if (namen.isEmpty() || !window())
+    // Text typed into a dialog that is still open is work of the user as
+    // well; the dialog stays with it when the question is cancelled.
+    const QList<QDialog*> dialoge = offene_dialoge::sichtbare(this);
+    for (const QDialog* d : dialoge)
+        if (offene_dialoge::eingabeGetippt(d))
+            namen << QStringLiteral("• ") + sprache::tr("Eingabe im Dialog „{0}“", {d->windowTitle()});
+    if (namen.isEmpty()) {
+        offene_dialoge::abbrechen(this);
         return QtFuture::makeReadyFuture(true);
-    _offeneFrage = frage_dialog::fragen(this, {.titel = sprache::tr("Velmor beenden?"),
-                                               .text = sprache::tr("Nicht gespeichert:\n{0}", {namen.join(u'\n')}),
-                                               .bestaetigen = sprache::tr("Verwerfen und beenden"),
-                                               .schluessel = QStringLiteral("beenden_verwerfen"),
-                                               .name = QStringLiteral("beenden_frage")});
+    }
+    // Over the dialog in front, so that the dialogs below wait for the
+    // answer instead of taking input beside it.
+    QWidget* ueber = dialoge.isEmpty() ? static_cast<QWidget*>(this) : dialoge.first();
+    QPointer<VelmorApp> selbst(this);
+    _offeneFrage = frage_dialog::fragen(ueber, {.titel = sprache::tr("Velmor beenden?"),
+                                                .text = sprache::tr("Nicht gespeichert:\n{0}", {namen.join(u'\n')}),
+                                                .bestaetigen = sprache::tr("Verwerfen und beenden"),
+                                                .schluessel = QStringLiteral("beenden_verwerfen"),
+                                                .name = QStringLiteral("beenden_frage")})
+                       .then([selbst](bool beenden) {
+                           // Quitting ends what is still open the way its
+                           // "Abbrechen" would, before the window goes.
+                           if (beenden && selbst)
+                               offene_dialoge::abbrechen(selbst);
+                           return beenden;
+                       });
     return *_offeneFrage;
 }
 

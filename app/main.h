@@ -29,9 +29,10 @@ public:
     const QStringList& argumente() const { return _argumente; }
 
     // The exit check: true when the application may close. It asks only
-    // while a tab holds unsaved changes or the scan screen holds scanned
-    // pages; a dismissed question counts as
-    // "Abbrechen". Asked again while its question is open, it gives the
+    // while a tab holds unsaved changes, the scan screen holds scanned
+    // pages or an open dialog holds typed text; a dismissed question counts
+    // as "Abbrechen". Once the answer is to close, every open dialog ends as
+    // cancelled. Asked again while its question is open, it gives the
     // answer of that question rather than a second one. It saves nothing
     // and closes no tab.
     QFuture<bool> _beenden();

@@ -540,8 +540,10 @@ QFuture<void> PdfEditor::_ansichtAktualisieren() {
 }
 
 QFuture<void> PdfEditor::_eingabenUebernehmen() {
-    // Field and text entry commit synchronously into the model.
+    // Field and text entry commit synchronously into the model, and so do
+    // count marks and polylines still being set point by point.
     for (AnmerkungsEbene* ebene : findChildren<AnmerkungsEbene*>()) {
+        ebene->entwurfUebernehmen();
         EbenenTexteingabe* eingabe = ebene->texteingabe();
         if (!eingabe)
             continue;

@@ -338,20 +338,36 @@ void AnmerkungsEbene::_punktEntwurfPruefen() {
     const AnmerkungsSteuerung* s = _e.steuerung;
     if (s && s->modus == Modus::zeichnen && s->art == _entwurf->art)
         return;
-    const AnmerkungPtr alt = _entwurf;
-    _entwurf.reset();
-    _punkte.clear();
-    _zeigerPunkt.reset();
-    _hinweisWeg();
-    // An unfinished polyline or count is kept; any other unfinished shape
-    // is dropped.
-    const bool bleibt = (alt->art == AnmerkungsArt::polylinie && alt->punkte.size() >= 2) ||
-                        (alt->art == AnmerkungsArt::zaehlen && !alt->punkte.isEmpty());
-    if (bleibt)
+    if (const AnmerkungPtr alt = _punktEntwurfBeenden())
         QTimer::singleShot(0, this, [this, alt] {
             if (_e.beiHinzufuegen)
                 _e.beiHinzufuegen(alt);
         });
+}
+
+bool AnmerkungsEbene::_entwurfBleibt(const Anmerkung& entwurf) {
+    // An unfinished polyline or count is kept; any other unfinished shape
+    // is dropped.
+    return (entwurf.art == AnmerkungsArt::polylinie && entwurf.punkte.size() >= 2) ||
+           (entwurf.art == AnmerkungsArt::zaehlen && !entwurf.punkte.isEmpty());
+}
+
+AnmerkungPtr AnmerkungsEbene::_punktEntwurfBeenden() {
+    const AnmerkungPtr alt = std::exchange(_entwurf, nullptr);
+    _punkte.clear();
+    _zeigerPunkt.reset();
+    _hinweisWeg();
+    return alt && _entwurfBleibt(*alt) ? alt : nullptr;
+}
+
+void AnmerkungsEbene::entwurfUebernehmen() {
+    if (!_entwurf || !_entwurf->art.perPunkte() || !_entwurfBleibt(*_entwurf))
+        return;
+    const AnmerkungPtr alt = _punktEntwurfBeenden();
+    _malerAufbauen();
+    update();
+    if (alt && _e.beiHinzufuegen)
+        _e.beiHinzufuegen(alt);
 }
 
 void AnmerkungsEbene::paintEvent(QPaintEvent*) {
@@ -1540,8 +1556,10 @@ void AnmerkungsEbene::_ende() {
         });
         return;
     }
-    if (art == AnmerkungsArt::link && _e.textErfragen) {
-        _e.textErfragen(sprache::tr(QStringLiteral("Linkziel: Webadresse, E-Mail oder Seitenzahl")), QString())
+    if (art == AnmerkungsArt::link && (_e.zeileErfragen || _e.textErfragen)) {
+        // A target is one line: Enter confirms it as in every one-line entry.
+        const auto& erfragen = _e.zeileErfragen ? _e.zeileErfragen : _e.textErfragen;
+        erfragen(sprache::tr(QStringLiteral("Linkziel: Webadresse, E-Mail oder Seitenzahl")), QString())
             .then(this, [this, lebt, entwurf](const std::optional<QString>& antwort) {
                 if (lebt.expired() || _entwurf != entwurf)
                     return;

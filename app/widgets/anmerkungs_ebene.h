@@ -152,6 +152,9 @@ struct AnmerkungsEbenenEingaben {
     std::function<void(const AnmerkungPtr& alt, const AnmerkungPtr& neu)> beiErsetzen;
     // The editor's modal text dialog (title, default); none when cancelled.
     std::function<QFuture<std::optional<QString>>(const QString& titel, const QString& vorgabe)> textErfragen;
+    // The same dialog for a text of one line, where Enter confirms (a link
+    // target); without it the text dialog asks.
+    std::function<QFuture<std::optional<QString>>(const QString& titel, const QString& vorgabe)> zeileErfragen;
     // The real length of a drawn distance in metres; none when cancelled or
     // not a finite number.
     std::function<QFuture<std::optional<double>>()> streckeErfragen;
@@ -225,6 +228,11 @@ public:
 
     // The text-entry companion, null without one.
     EbenenTexteingabe* texteingabe() const { return _texteingabe.get(); }
+    // Adds an unfinished polyline or count that would be kept when its tool
+    // ended (see _punktEntwurfPruefen) to the page now and ends the draft:
+    // a save or close must not leave those marks outside the document.
+    // Any other draft stays as it is.
+    void entwurfUebernehmen();
 
     // ---- for tests and diagnostics ------------------------------------------------
     // The annotation being created, null without one.
@@ -263,6 +271,10 @@ private:
     void _auswahlLeisteAn();
     void _feldZieleAufbauen();
     void _punktEntwurfPruefen();
+    // Whether an unfinished point-by-point draft is kept when it ends.
+    static bool _entwurfBleibt(const Anmerkung& entwurf);
+    // Ends the point-by-point draft; gives it when it is kept.
+    AnmerkungPtr _punktEntwurfBeenden();
     bool _handModus() const;
 
     // ---- pointers and gestures ------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace velmor::dialog_bau {
@@ -52,6 +53,16 @@ private:
 }  // namespace
 
 void hoeheFolgtInhalt(QDialog* dialog) { dialog->installEventFilter(new HoeheFolgtInhalt(dialog)); }
+
+void groesseSetzen(QDialog* dialog, QSize wunsch) {
+    // What a title bar and frame take on common desktops; the free area
+    // already leaves out panels and task bars.
+    constexpr int titelleiste = 40;
+    const QWidget* bezug = dialog->parentWidget() ? dialog->parentWidget() : dialog;
+    if (const QScreen* schirm = bezug->screen())
+        wunsch.setHeight(std::min(wunsch.height(), schirm->availableGeometry().height() - titelleiste));
+    dialog->resize(wunsch);
+}
 
 QDialog* neuerDialog(QWidget* kontext, const QString& name, const QString& titel, const QString& text, int breite) {
     auto* dialog = new QDialog(kontext ? kontext->window() : nullptr);

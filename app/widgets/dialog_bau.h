@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,6 +25,12 @@ namespace velmor::dialog_bau {
 // wraps over several lines is not cut off. A window grows by itself only
 // by one line of such a text.
 void hoeheFolgtInhalt(QDialog* dialog);
+
+// Gives the dialog the size `wunsch`, but no more height than the free
+// area of its screen leaves below a window manager's title bar: a taller
+// dialog would hide its buttons below the screen's edge. The dialog's
+// content must scroll to make do with less.
+void groesseSetzen(QDialog* dialog, QSize wunsch);
 
 // A dialog over the window of `kontext`, deleted when it closes, with a
 // vertical layout that holds the explanation (none when `text` is empty);

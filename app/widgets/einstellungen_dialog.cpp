@@ -4,6 +4,7 @@
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "theme.h"
+#include "widgets/dialog_bau.h"
 #include "widgets/schalter.h"
 #include "widgets/update_anzeige.h"
 #include "widgets/werkzeugleiste_farben.h"
@@ -289,7 +290,7 @@ EinstellungenDialog::EinstellungenDialog(QWidget* parent) : QDialog(parent) {
         }
 
     setFixedWidth(440);
-    resize(440, 680);
+    dialog_bau::groesseSetzen(this, {440, 680});
     _aktualisieren();
 }
 

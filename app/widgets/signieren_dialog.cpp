@@ -158,14 +158,14 @@ SignierenDialog::SignierenDialog(QWidget* eltern, SignierenEingaben eingaben)
     _rolle->setFrameShape(QFrame::NoFrame);
     _rolle->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _rolle->setMinimumWidth(500);
-    _rolle->setMinimumHeight(460);
+    _rolle->setMinimumHeight(200);
     layout->addWidget(_rolle, 1);
     _ok = dialog_bau::betonteKnoepfe(this, layout, QStringLiteral("signieren"), sprache::tr("Signieren …"));
     _bauen();
     // Tall enough to show the preview without scrolling where the screen
     // allows it.
     const int hoehe = eltern && eltern->screen() ? eltern->screen()->availableGeometry().height() - 80 : 900;
-    resize(560, std::clamp(hoehe, 560, 980));
+    dialog_bau::groesseSetzen(this, {560, std::clamp(hoehe, 560, 980)});
 }
 
 const SpeicherZertifikat* SignierenDialog::_zert() const {

@@ -187,4 +187,25 @@ UmgebungSetzen::~UmgebungSetzen() {
         qunsetenv(_name);
 }
 
+KindLauf kindLaufen(const QStringList& argumente, const char* schalter, const QString& wert) {
+    QProcess kind;
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QString::fromLatin1(schalter), wert);
+    kind.setProcessEnvironment(umgebung);
+    kind.setProcessChannelMode(QProcess::MergedChannels);
+    kind.start(QCoreApplication::applicationFilePath(), argumente);
+    KindLauf lauf;
+    if (!kind.waitForStarted(haengtNachMs))
+        return lauf;
+    // Well above what a child needs on a loaded machine, far below a hang.
+    lauf.fertig = kind.waitForFinished(haengtNachMs);
+    if (!lauf.fertig) {
+        kind.kill();
+        kind.waitForFinished();
+    }
+    lauf.code = kind.exitStatus() == QProcess::NormalExit ? kind.exitCode() : -1;
+    lauf.ausgabe = QString::fromUtf8(kind.readAll());
+    return lauf;
+}
+
 }  // namespace velmor::test

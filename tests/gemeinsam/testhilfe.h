@@ -82,6 +82,18 @@ std::optional<std::pair<QByteArray, QString>> ersteLesbareDatei(const QStringLis
 // temporary first (not timed). 0 when qpdf is not installed.
 double qpdfKopierZeit(const QByteArray& pdf, const QString& pfad = {});
 
+// Runs this test program again as a child with `argumente` (a gtest
+// filter, platform options) and the variable `schalter` set to `wert`,
+// which tells the child test that it is the child. Its merged output,
+// whether it ended in time, and whether one test passed.
+struct KindLauf {
+    bool fertig = false;
+    int code = -1;
+    QString ausgabe;
+    bool bestanden() const { return fertig && code == 0 && ausgabe.contains(QStringLiteral("[  PASSED  ] 1 test")); }
+};
+KindLauf kindLaufen(const QStringList& argumente, const char* schalter, const QString& wert = QStringLiteral("1"));
+
 // Sets an environment variable for its lifetime and then puts back what it
 // was (unset again when it was unset), also when a test ends early.
 class UmgebungSetzen {

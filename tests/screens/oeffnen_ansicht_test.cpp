@@ -19,7 +19,6 @@
 #include "widgets/navigator.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace velmor;
@@ -139,22 +138,8 @@ TEST_F(OeffnenAnsicht, KindFeindlicheFeldbaeumeOeffnenUndZeigen) {
 TEST(OeffnenImKindProzess, FeindlicheFeldbaeumeHaltenNichtsAuf) {
     if (qEnvironmentVariableIsSet(kindSchalter))
         GTEST_SKIP();
-    QProcess kind;
-    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-    umgebung.insert(QString::fromLatin1(kindSchalter), QStringLiteral("1"));
-    kind.setProcessEnvironment(umgebung);
-    kind.setProcessChannelMode(QProcess::MergedChannels);
-    kind.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=OeffnenAnsicht.KindFeindlicheFeldbaeumeOeffnenUndZeigen")});
-    ASSERT_TRUE(kind.waitForStarted(test::haengtNachMs));
-    // Well above what the child needs on a loaded machine, far below a hang.
-    const bool fertig = kind.waitForFinished(test::haengtNachMs);
-    if (!fertig) {
-        kind.kill();
-        kind.waitForFinished();
-    }
-    const QString ausgabe = QString::fromUtf8(kind.readAll());
-    ASSERT_TRUE(fertig) << "Der Kindprozess hängt:\n" << ausgabe.toStdString();
-    EXPECT_EQ(kind.exitCode(), 0) << ausgabe.toStdString();
-    EXPECT_TRUE(ausgabe.contains(QStringLiteral("[  PASSED  ] 1 test"))) << ausgabe.toStdString();
+    const test::KindLauf kind = test::kindLaufen(
+        {QStringLiteral("--gtest_filter=OeffnenAnsicht.KindFeindlicheFeldbaeumeOeffnenUndZeigen")}, kindSchalter);
+    ASSERT_TRUE(kind.fertig) << "Der Kindprozess hängt:\n" << kind.ausgabe.toStdString();
+    EXPECT_TRUE(kind.bestanden()) << kind.ausgabe.toStdString();
 }

@@ -22,6 +22,7 @@
 #include "plattform/zukunft_antwort.h"
 #include "widgets/anmerkungs_ebene.h"
 #include "widgets/auswahl_leiste.h"
+#include "widgets/eingabe_dialoge.h"
 #include "widgets/seiten_eingabe.h"
 #include "widgets/text_auf_seite.h"
 #include "widgets/zwei_finger_zoom.h"
@@ -161,6 +162,10 @@ void EditorSeitenEbenen::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
     };
     e.textErfragen = [this, lebt](const QString& titel, const QString& vorgabe) {
         return lebt() ? _k._textErfragen(titel, vorgabe) : QtFuture::makeReadyFuture(std::optional<QString>());
+    };
+    e.zeileErfragen = [this, lebt](const QString& titel, const QString& vorgabe) {
+        return lebt() ? eingabe_dialoge::zeileErfragen(_k.dialogEltern(), titel, vorgabe)
+                      : QtFuture::makeReadyFuture(std::optional<QString>());
     };
     e.streckeErfragen = [this, lebt] {
         return lebt() ? _streckeErfragen() : QtFuture::makeReadyFuture(std::optional<double>());
