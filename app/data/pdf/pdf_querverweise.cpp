@@ -435,7 +435,7 @@ qsizetype PdfQuerverweise::_naechstesStromEnde(qsizetype ab) const {
     return it == enden.orte.cend() ? -1 : *it;
 }
 
-std::optional<QByteArrayView> PdfQuerverweise::_stromRoh(const PdfDict& dict, qsizetype nachDict) const {
+std::optional<qsizetype> PdfQuerverweise::_datenAnfang(qsizetype nachDict) const {
     const QByteArrayView t(_text);
     qsizetype i = leerUeberspringen(t, nachDict);
     if (!t.sliced(i).startsWith("stream"))
@@ -445,6 +445,15 @@ std::optional<QByteArrayView> PdfQuerverweise::_stromRoh(const PdfDict& dict, qs
         ++i;
     if (i < t.size() && t[i] == '\n')
         ++i;
+    return i;
+}
+
+std::optional<QByteArrayView> PdfQuerverweise::_stromRoh(const PdfDict& dict, qsizetype nachDict) const {
+    const QByteArrayView t(_text);
+    const std::optional<qsizetype> anfang = _datenAnfang(nachDict);
+    if (!anfang)
+        return std::nullopt;
+    const qsizetype i = *anfang;
     qsizetype laenge = -1;
     if (const std::optional<qint64> l = ganzzahl(dict, "/Length"); l && *l >= 0 && *l <= t.size() - i)
         laenge = qsizetype(*l);
@@ -635,15 +644,11 @@ bool PdfQuerverweise::endobjImStrom(qint64 nummer) const {
     const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
     if (!dict)
         return false;
-    const QByteArrayView t(_text);
-    qsizetype i = leerUeberspringen(t, nachDict);
-    if (!t.sliced(i).startsWith("stream"))
+    const std::optional<qsizetype> anfang = _datenAnfang(nachDict);
+    if (!anfang)
         return false;
-    i += 6;
-    if (i < t.size() && t[i] == '\r')
-        ++i;
-    if (i < t.size() && t[i] == '\n')
-        ++i;
+    const QByteArrayView t(_text);
+    const qsizetype i = *anfang;
     const PdfWert* laenge = dict->wert("/Length");
     const std::optional<PdfWert> zahl = laenge ? aufloesen(*laenge) : std::nullopt;
     // A sound file ends here, having read a few bytes past the dictionary.

@@ -161,6 +161,9 @@ private:
     std::optional<QByteArray> _stromDaten(const PdfDict& dict, qsizetype nachDict, qint64 max) const;
     // The stored bytes of that stream; none when no "stream" follows.
     std::optional<QByteArrayView> _stromRoh(const PdfDict& dict, qsizetype nachDict) const;
+    // Where a stream's data start when the "stream" keyword follows its
+    // dictionary, which ends at `nachDict`; none without the keyword.
+    std::optional<qsizetype> _datenAnfang(qsizetype nachDict) const;
     const Strom& _objektStrom(qint64 nummer) const;
     // The object stream `nummer` read and indexed, its inflated size taken
     // from `budget`; reads only the file's bytes, so several may be built
