@@ -1,4 +1,5 @@
 #include "data/anmerkungen/anmerkung.h"
+#include "data/anmerkungen/massstab_grenze.h"
 
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
@@ -458,7 +459,8 @@ AnmerkungPtr Anmerkung::ausVelmorDaten(const QByteArray& text) {
     for (const QList<PdfPunkt>& strich : a->striche)
         if (!std::all_of(strich.cbegin(), strich.cend(), aufSeite))
             return nullptr;
-    if (!masz(a->breite) || !masz(a->groesse) || !std::isfinite(a->massstab) || !std::isfinite(a->deckkraft))
+    if (!masz(a->breite) || !masz(a->groesse) || !messbereich::massstabGueltig(a->massstab) ||
+        !std::isfinite(a->deckkraft))
         return nullptr;
     return a;
 }

@@ -320,6 +320,7 @@ TEST(Anmerkung, VelmorDatenVerlangenMasseAufDerSeite) {
         R"({"art":"text","punkte":[[1,2]],"farbe":1,"breite":1,"text":"a","groesse":-5})",
         R"({"art":"linie","punkte":[[1,2],[3e300,4]],"farbe":1,"breite":1})",
         R"({"art":"freihand","punkte":[[1,2]],"farbe":1,"breite":1,"striche":[[[1,2],[5,-1e200]]]})",
+        R"({"art":"messung","punkte":[[1,2],[30,2]],"farbe":1,"breite":1,"massstab":1e308})",
     };
     for (const char* f : unsinnig)
         EXPECT_EQ(Anmerkung::ausVelmorDaten(f), nullptr) << f;
