@@ -70,6 +70,18 @@ std::optional<QDateTime> isoLesen(const QString& s) {
     throw FormatFehler(QStringLiteral("Falscher Typ für %1").arg(QLatin1String(schluessel)));
 }
 
+// A stroke width or font size in points: a number above 0 and at most 1000.
+// Beyond that no tool draws, and a value such as 1e308 made every new
+// annotation's box too large for any reader.
+double masz(const Json& j, const char* schluessel) {
+    if (!j.is_number())
+        typFehler(schluessel);
+    const double wert = j.get<double>();
+    if (!(wert > 0 && wert <= 1000))
+        typFehler(schluessel);
+    return wert;
+}
+
 }  // namespace
 
 KommentarStil KommentarStil::fromJson(const Json& map) {
@@ -90,13 +102,10 @@ KommentarStil KommentarStil::fromJson(const Json& map) {
             typFehler("farbe");
         s.farbe = ganzzahl(*j).value_or(s.farbe);
     }
-    if (const Json* j = feld("breite")) {
-        if (!j->is_number())
-            typFehler("breite");
-        s.breite = j->get<double>();
-    }
+    if (const Json* j = feld("breite"))
+        s.breite = masz(*j, "breite");
     if (const Json* j = feld("deckkraft")) {
-        if (!j->is_number())
+        if (!j->is_number() || !(j->get<double>() >= 0 && j->get<double>() <= 1))
             typFehler("deckkraft");
         s.deckkraft = j->get<double>();
     }
@@ -238,14 +247,8 @@ void Einstellungen::laden() {
         if (!istGanzzahl(j)) typFehler("markerFarbe");
         markerFarbe = ganzzahl(j).value_or(standardMarkerFarbe);
     });
-    lies("breite", [&](const Json& j) {
-        if (!j.is_number()) typFehler("breite");
-        breite = j.get<double>();
-    });
-    lies("schriftgroesse", [&](const Json& j) {
-        if (!j.is_number()) typFehler("schriftgroesse");
-        schriftgroesse = j.get<double>();
-    });
+    lies("breite", [&](const Json& j) { breite = masz(j, "breite"); });
+    lies("schriftgroesse", [&](const Json& j) { schriftgroesse = masz(j, "schriftgroesse"); });
     lies("zuletzt", [&](const Json& j) { zuletzt = textListe(j); });
     lies("stile", [&](const Json& j) {
         if (!j.is_array()) typFehler("stile");

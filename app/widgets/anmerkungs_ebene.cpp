@@ -2,6 +2,7 @@
 
 #include "data/anmerkungen/bild_laden.h"
 #include "data/kommentare/kommentar_export.h"
+#include "data/anmerkungen/massstab_grenze.h"
 #include "data/anmerkungen/text_einrasten.h"
 #include "l10n/sprache.h"
 #include "widgets/meldungsleiste.h"
@@ -1547,6 +1548,10 @@ void AnmerkungsEbene::_ende() {
             AnmerkungsSteuerung* st = _e.steuerung;
             if (laenge && *laenge > 0 && l > 0 && st) {
                 const double n = *laenge * 1000 / l;
+                if (!messbereich::massstabGueltig(n)) {
+                    _entwurfFertig(fertig);
+                    return;
+                }
                 st->massstabSetzen(n);
                 if (_e.massstabSpeichern)
                     _e.massstabSpeichern(entwurf->punkte.first(), n);

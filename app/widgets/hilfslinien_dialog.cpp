@@ -58,7 +58,9 @@ std::optional<double> mmAusText(const QString& text) {
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double wert = t.toDouble(&ok);
-    if (!ok || !std::isfinite(wert) || !(wert > 0))
+    // Guides end where a dragged one ends (a million millimetres): "1e308"
+    // made a guide listed with three hundred digits.
+    if (!ok || !std::isfinite(wert) || !(wert > 0) || wert > 1'000'000)
         return std::nullopt;
     return wert;
 }

@@ -76,7 +76,10 @@ std::optional<double> positiveZahl(const QString& text) {
     t.replace(u',', u'.');
     bool ok = false;
     const double wert = t.toDouble(&ok);
-    if (!ok || !std::isfinite(wert) || wert <= 0)
+    // Nothing set on a page is larger than the largest page (14,400
+    // points): a size of 1e308 would reach the page's content as a number
+    // of three hundred digits.
+    if (!ok || !std::isfinite(wert) || wert <= 0 || wert > 14400)
         return std::nullopt;
     return wert;
 }

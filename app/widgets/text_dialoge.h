@@ -41,7 +41,7 @@ namespace formular_dialoge {
 QFuture<TextAenderungPtr> textBearbeitenDialog(QWidget* kontext, const TextObjektInfo& info, const QString& start);
 
 // The number typed in a size or spacing field ("12,5" or "12.5"): none
-// when it is unreadable or no positive finite number.
+// when it is unreadable or no number above 0 and at most 14,400.
 std::optional<double> positiveZahl(const QString& text);
 
 }  // namespace formular_dialoge

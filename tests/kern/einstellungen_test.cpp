@@ -215,6 +215,23 @@ TEST_F(EinstellungenTest, WerteUndTypenBeimLesen) {
              EXPECT_EQ(e.scanFarbe, "farbe");
              EXPECT_EQ(e.scanDpi, 300);
          }},
+        // A width or size no tool offers keeps the default: 1e308 drew
+        // boxes of 3.4e38 points into the saved file.
+        {R"({"breite":1e308,"schriftgroesse":-5,"autor":"D"})",
+         [](auto& e) {
+             EXPECT_EQ(e.breite, 2.0);
+             EXPECT_EQ(e.schriftgroesse, 12.0);
+             EXPECT_EQ(e.autor, "D");
+         }},
+        {R"({"breite":0,"schriftgroesse":1001})",
+         [](auto& e) { EXPECT_EQ(e.breite, 2.0); EXPECT_EQ(e.schriftgroesse, 12.0); }},
+        {R"({"breite":0.25,"schriftgroesse":72})",
+         [](auto& e) { EXPECT_EQ(e.breite, 0.25); EXPECT_EQ(e.schriftgroesse, 72.0); }},
+        {R"({"stile":[{"name":"A","breite":1e300,"deckkraft":7},{"name":"B","breite":3,"deckkraft":0.5}]})",
+         [](auto& e) {
+             ASSERT_EQ(e.stile.size(), 1);
+             EXPECT_EQ(e.stile[0].name, "B");
+         }},
         {R"({"scanDpi":99999})", [](auto& e) { EXPECT_EQ(e.scanDpi, 300); }},
         {R"({"scanDpi":600.5})", [](auto& e) { EXPECT_EQ(e.scanDpi, 300); }},
         {R"({"scanDpi":18446744073709551615})", [](auto& e) { EXPECT_EQ(e.scanDpi, 300); }},

@@ -133,4 +133,7 @@ TEST_F(HilfslinienDialogTest, ZahlTextInJederSprache) {
     Sprache::setzeGewaehlt(QStringLiteral("en"));
     EXPECT_EQ(hilfslinien_dialog::mmAusText("12.5"), 12.5);
     EXPECT_EQ(hilfslinien_dialog::mmAusText(" 12,5 "), 12.5);
+    EXPECT_EQ(hilfslinien_dialog::mmAusText("1000000"), 1e6);
+    for (const char* unsinnig : {"1e308", "1000000.5", "-5", "0", "abc", "inf", "nan"})
+        EXPECT_EQ(hilfslinien_dialog::mmAusText(unsinnig), std::nullopt) << unsinnig;
 }

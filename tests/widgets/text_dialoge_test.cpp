@@ -62,7 +62,9 @@ TEST_F(TextDialoge, GroessenfeldNimmtNurPositiveEndlicheZahlen) {
     };
     for (const Fall& f : {Fall{"12,5", 12.5}, Fall{"12.5", 12.5}, Fall{" 9 ", 9.0}, Fall{"Wort", std::nullopt},
                           Fall{"0", std::nullopt}, Fall{"-4", std::nullopt}, Fall{"inf", std::nullopt},
-                          Fall{"1e999", std::nullopt}, Fall{"nan", std::nullopt}, Fall{"12,0", std::nullopt}}) {
+                          Fall{"1e999", std::nullopt}, Fall{"nan", std::nullopt}, Fall{"12,0", std::nullopt},
+                          // Beyond the largest page: 1e308 reached the content as three hundred digits.
+                          Fall{"1e308", std::nullopt}, Fall{"14400,5", std::nullopt}, Fall{"14400", 14400.0}}) {
         auto antwort = formular_dialoge::textBearbeitenDialog(nullptr, zeile(), "Neu");
         QDialog* d = test::offenerDialog("text_bearbeiten_dialog");
         ASSERT_TRUE(d);

@@ -1,4 +1,5 @@
 #include "data/anmerkungen/anmerkung.h"
+#include "data/anmerkungen/massstab_grenze.h"
 
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
@@ -177,6 +178,12 @@ double zahlWert(const json& j, const char* schluessel, double standard) {
         ungueltig(schluessel);
     return w->get<double>();
 }
+
+// What a stored annotation may hold to count as the program's own: points
+// within a million points of the origin, widths and font sizes up to the
+// side of the largest page a reader shows (14,400 points).
+constexpr double punktGrenze = 1e6;
+constexpr double maszGrenze = 14400;
 
 // Two numbers from an array of at least two elements; further ones ignored.
 PdfPunkt paarWert(const json& e, const char* schluessel) {
@@ -439,9 +446,22 @@ AnmerkungPtr Anmerkung::ausVelmorDaten(const QByteArray& text) {
     }
     if (a->punkte.isEmpty())
         return nullptr;
-    for (const PdfPunkt& p : a->punkte)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+    // The drawn appearance is built from these numbers: a width or a point
+    // far beyond any page would write a box of 3.4e38 points that other
+    // readers cannot hold, so such a text counts as another program's.
+    auto aufSeite = [](const PdfPunkt& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) <= punktGrenze &&
+               std::abs(p.y) <= punktGrenze;
+    };
+    auto masz = [](double w) { return std::isfinite(w) && w >= 0 && w <= maszGrenze; };
+    if (!std::all_of(a->punkte.cbegin(), a->punkte.cend(), aufSeite))
+        return nullptr;
+    for (const QList<PdfPunkt>& strich : a->striche)
+        if (!std::all_of(strich.cbegin(), strich.cend(), aufSeite))
             return nullptr;
+    if (!masz(a->breite) || !masz(a->groesse) || !messbereich::massstabGueltig(a->massstab) ||
+        !std::isfinite(a->deckkraft))
+        return nullptr;
     return a;
 }
 

@@ -1,4 +1,5 @@
 #include "data/anmerkungen/messbereich.h"
+#include "data/anmerkungen/massstab_grenze.h"
 
 #include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
@@ -264,7 +265,7 @@ std::optional<double> _massstabAus(const ViewportAngaben& a) {
     if (!meter)
         return std::nullopt;
     const double n = *a.c * *meter * 1000 / mmProPunkt;
-    if (!std::isfinite(n) || !(n > 0))
+    if (!massstabGueltig(n))
         return std::nullopt;
     return n;
 }

@@ -12,6 +12,10 @@
 #include <QRegularExpression>
 #include <QtConcurrent>
 #include <algorithm>
+#include <memory>
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
 
 namespace velmor::schwaerzen_muster {
 
@@ -59,6 +63,52 @@ void alle(const QRegularExpression& re, const QString& text, QList<TextSpanne>& 
     jeder(re, text, aus, grenze, [](const QRegularExpressionMatch& m, QList<TextSpanne>& a) {
         a.append({int(m.capturedStart()), int(m.capturedEnd())});
     });
+}
+
+// The user's own term, matched by PCRE2 itself: QRegularExpression takes a
+// match that stops at the engine's limits (an expression such as
+// "(.*.*)*\\d" on a line of text) for no match, so the search would report
+// fewer hits than the text holds and leave those places unmarked. Compiled
+// as QRegularExpression compiles it with the case-insensitive Unicode
+// options; any failure of a match ends the search with a format error.
+void eigeneTreffer(const QString& muster, const QString& text, QList<TextSpanne>& aus, int grenze) {
+    int fehler = 0;
+    PCRE2_SIZE stelle = 0;
+    const std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> code(
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(muster.utf16()), PCRE2_SIZE(muster.size()),
+                      PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS, &fehler, &stelle, nullptr),
+        &pcre2_code_free);
+    if (!code)
+        throw FormatFehler(QStringLiteral("Ungültiger Ausdruck"));
+    const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> daten(
+        pcre2_match_data_create_from_pattern(code.get(), nullptr), &pcre2_match_data_free);
+    const auto* zeichen = reinterpret_cast<PCRE2_SPTR>(text.utf16());
+    const auto laenge = PCRE2_SIZE(text.size());
+    PCRE2_SIZE ab = 0;
+    uint32_t optionen = 0;
+    while (ab <= laenge && aus.size() < grenze) {
+        const int rc = pcre2_match(code.get(), zeichen, laenge, ab, optionen, daten.get(), nullptr);
+        if (rc == PCRE2_ERROR_NOMATCH && optionen != 0) {
+            // No other match where the empty one stood: on by one
+            // character, a surrogate pair whole.
+            optionen = 0;
+            ++ab;
+            if (ab < laenge && QChar::isLowSurrogate(text.at(qsizetype(ab)).unicode()))
+                ++ab;
+            continue;
+        }
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return;
+        if (rc < 0)
+            throw FormatFehler(QStringLiteral("Der Ausdruck ist für diesen Text zu aufwendig"));
+        const PCRE2_SIZE* v = pcre2_get_ovector_pointer(daten.get());
+        ab = v[1];
+        // After an empty match the same place is tried once more for a
+        // match that is not empty, as a global search does.
+        optionen = v[1] == v[0] ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+        if (v[1] > v[0])
+            aus.append({int(v[0]), int(v[1])});
+    }
 }
 
 }  // namespace
@@ -172,12 +222,7 @@ QList<TextSpanne> musterBereiche(const QString& text, const QList<SchwaerzMuster
     }
     const QString eigen = begriff.trimmed();
     if (!eigen.isEmpty()) {
-        const QRegularExpression re(regulaer ? eigen : QRegularExpression::escape(eigen),
-                                    QRegularExpression::CaseInsensitiveOption |
-                                        QRegularExpression::UseUnicodePropertiesOption);
-        if (!re.isValid())
-            throw FormatFehler(QStringLiteral("Ungültiger Ausdruck"));
-        alle(re, text, b, grenze);
+        eigeneTreffer(regulaer ? eigen : QRegularExpression::escape(eigen), text, b, grenze);
     }
     std::sort(b.begin(), b.end(), [](const TextSpanne& x, const TextSpanne& y) { return x.start < y.start; });
     QList<TextSpanne> zusammen;

@@ -8,6 +8,7 @@
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/anmerkungen/barcode_bild.h"
+#include "data/anmerkungen/massstab_grenze.h"
 #include "data/anmerkungen/bild_laden.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -212,8 +213,12 @@ zukunft::Ablauf<void> EditorEinfuegen::_massstabWaehlen() {
                       alle ? sprache::tr("Maßstab für alle Seiten") : sprache::tr("Maßstab"), QStringLiteral("1 : "),
                       {}, gezeigt.mid(2));
     const std::optional<double> zahl = co_await zukunft::warten(zahlF);
-    if (!selbst || !zahl || !(*zahl > 0) || seite >= _k._b().seitenzahl())
+    if (!selbst || !zahl || seite >= _k._b().seitenzahl())
         co_return;
+    if (!messbereich::massstabGueltig(*zahl)) {
+        _k._meldung(sprache::tr("Kein gültiger Maßstab"));
+        co_return;
+    }
     _k.steuerung().massstabSetzen(*zahl);
     _k._aendern([&] { anmerkungs_bearbeitung::massstabSetzen(_k._b(), seite, *zahl, alle); });
 }

@@ -136,6 +136,9 @@ TEST(Messbereich, ViewportLesen) {
     km.c = 0.001;
     km.einheit = "km";
     EXPECT_NEAR(*messbereich::_massstabAus(km), 0.001 * 1000 * 1000 / 0.35277777777777775, 1e-9);
+    ViewportAngaben grenze = rl;
+    grenze.c = 0.35277777777777775 * 1e6;
+    EXPECT_NEAR(*messbereich::_massstabAus(grenze), 1e9, 1e-3);
     ViewportAngaben ohneSubtyp = rl;
     ohneSubtyp.subtyp.reset();
     EXPECT_TRUE(messbereich::_massstabAus(ohneSubtyp));
@@ -161,6 +164,10 @@ TEST(Messbereich, ViewportLesen) {
              a.c = 1e306;
              a.einheit = "mi";
          })},
+        // A scale beyond 1:1e9 was taken and written back as a factor of
+        // hundreds of digits that other readers cannot hold.
+        {"1:1e300", geaendert([](auto& a) { a.c = 0.35277777777777775 * 1e297; })},
+        {"1:2e9", geaendert([](auto& a) { a.c = 0.35277777777777775 * 2e6; })},
         {"/U fehlt", geaendert([](auto& a) { a.einheit.reset(); })},
         {"sq m", geaendert([](auto& a) { a.einheit = "sq m"; })},
         {"Seemeilen", geaendert([](auto& a) { a.einheit = "nautical miles"; })},

@@ -310,6 +310,29 @@ TEST(Anmerkung, VelmorDatenVerlangenEndlichePunkte) {
     EXPECT_EQ(Anmerkung::ausVelmorDaten(R"({"art":"linie","punkte":[[1,1e999]],"farbe":1,"breite":1})"), nullptr);
 }
 
+// A width, size or point far beyond any page made the saved appearance a
+// box of 3.4e38 points; such a text is not taken as the program's own.
+TEST(Anmerkung, VelmorDatenVerlangenMasseAufDerSeite) {
+    const char* unsinnig[] = {
+        R"({"art":"rechteck","punkte":[[1,2],[30,40]],"farbe":1,"breite":1e308})",
+        R"({"art":"rechteck","punkte":[[1,2],[30,40]],"farbe":1,"breite":-2})",
+        R"({"art":"text","punkte":[[1,2]],"farbe":1,"breite":1,"text":"a","groesse":1e300})",
+        R"({"art":"text","punkte":[[1,2]],"farbe":1,"breite":1,"text":"a","groesse":-5})",
+        R"({"art":"linie","punkte":[[1,2],[3e300,4]],"farbe":1,"breite":1})",
+        R"({"art":"freihand","punkte":[[1,2]],"farbe":1,"breite":1,"striche":[[[1,2],[5,-1e200]]]})",
+        R"({"art":"messung","punkte":[[1,2],[30,2]],"farbe":1,"breite":1,"massstab":1e308})",
+    };
+    for (const char* f : unsinnig)
+        EXPECT_EQ(Anmerkung::ausVelmorDaten(f), nullptr) << f;
+    const char* moeglich[] = {
+        R"({"art":"rechteck","punkte":[[-10,2],[14400,14400]],"farbe":1,"breite":0})",
+        R"({"art":"text","punkte":[[1,2]],"farbe":1,"breite":72,"text":"a","groesse":300})",
+        R"({"art":"freihand","punkte":[[1,2]],"farbe":1,"breite":1,"striche":[[[1,2],[5,-100]]]})",
+    };
+    for (const char* f : moeglich)
+        EXPECT_NE(Anmerkung::ausVelmorDaten(f), nullptr) << f;
+}
+
 TEST(FremdeAnmerkung, KopieSetztAenderungsmerkerNurBeiAenderung) {
     const FremdeAnmerkungPtr f = FremdeAnmerkung::neu(
         {.name = "nm1", .status = KommentarStatus::keiner, .typ = 9, .rechteck = {0, 0, 10, 10}, .text = "alt"});

@@ -397,6 +397,14 @@ TEST(PdfBearbeitung, MassstabSetzen) {
         EXPECT_EQ(bereiche.last(), (Messbereich{10, std::nullopt, QString()})) << i;
         EXPECT_EQ(std::count_if(bereiche.begin(), bereiche.end(), [](const auto& b) { return !b.box; }), 1) << i;
     }
+
+    // A scale beyond 1:1e9 (or none at all) changes nothing: 1:1e308 wrote a
+    // viewport that other programs could not read.
+    const Seitenliste vorher = m->seitenliste();
+    for (const double n : {1e308, 2e9, 0.0, -5.0, std::nan("")})
+        EXPECT_THROW(anmerkungs_bearbeitung::massstabSetzen(*m, 0, n, true), ArgumentFehler) << n;
+    EXPECT_EQ(m->seitenliste(), vorher);
+    EXPECT_EQ(m->rueckgaengigStapel().size(), schritte + 1);
 }
 
 TEST(PdfBearbeitung, ErkannterTextUeberlebtRueckgaengigUndDoppelteSeiten) {

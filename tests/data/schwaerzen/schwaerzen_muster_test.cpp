@@ -60,6 +60,17 @@ TEST(SchwaerzMuster, EigenerBegriffUndZusammenfuehren) {
     EXPECT_THROW(musterBereiche("x", {}, "(", true), FormatFehler);
     // The limit bounds the work of a pattern that matches everywhere.
     EXPECT_EQ(musterBereiche(QString(10000, u'a'), {}, "a", true, 50).size(), 50);
+    // An empty match does not hide a longer one at the same place.
+    EXPECT_EQ(treffer("xyzabc", {}, "q*|abc", true), QStringList{"abc"});
+    EXPECT_EQ(treffer("Größe 🙂 und 🙂", {}, "🙂", true), (QStringList{"🙂", "🙂"}));
+}
+
+// An expression whose match runs into the engine's limits found nothing and
+// the search reported fewer hits than the text holds; now it fails.
+TEST(SchwaerzMuster, EigenerAusdruckAmLimitScheitertStattNichtsZuFinden) {
+    const QString zeile = "Mats Dahlgren (übersetzt von Sandro Heuke (FSU-Jena) im August 2011) und noch mehr Text";
+    EXPECT_THROW(musterBereiche(zeile, {}, "(.*.*)*\\d", true), FormatFehler);
+    EXPECT_EQ(treffer(zeile, {}, "(.*)\\d", true), QStringList{zeile.left(zeile.indexOf("2011") + 4)});
 }
 
 TEST(SchwaerzMuster, RechteckeJeZeileUndVergroessert) {

@@ -4,6 +4,8 @@
 // data and raise their counter instead.
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 
+#include "data/anmerkungen/massstab_grenze.h"
+
 #include <QSet>
 #include <algorithm>
 #include <utility>
@@ -190,6 +192,8 @@ QList<Messbereich> seitenweit(const QList<Messbereich>& bereiche, double masssta
 }  // namespace
 
 void massstabSetzen(PdfBearbeitung& m, int seite, double massstab, bool alle, std::optional<PdfPunkt> bei) {
+    if (!messbereich::massstabGueltig(massstab))
+        throw ArgumentFehler(QStringLiteral("Kein gültiger Maßstab"));
     const SeitenEintragPtr& eintrag = m.eintrag(seite);
     QList<Messbereich> bereiche = eintrag->messbereiche;
     std::optional<Messbereich> gefunden;
