@@ -679,6 +679,24 @@ std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
     return zeile->name;
 }
 
+// The line of a change and its runs; none when the line is not there.
+std::optional<std::pair<TextEintraege, QList<ZeilenTeil>>> zeileUndTeile(const TextAenderung& aenderung,
+                                                                          const PdfPunkt& ursprung, SeitenSuche& suche,
+                                                                          QString& zeilenText) {
+    std::optional<TextEintraege> zeile =
+        suche.finden(aenderung.rechteck.verschoben(ursprung.x, ursprung.y), aenderung.alt);
+    if (!zeile)
+        return std::nullopt;
+    QList<ZeilenTeil> teile = _zeilenTeile(*zeile, suche.text(), zeilenText);
+    if (teile.isEmpty())
+        return std::nullopt;
+    return std::pair{std::move(*zeile), std::move(teile)};
+}
+
+bool neueGroesse(const TextAenderung& aenderung) {
+    return aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
+}
+
 }  // namespace
 
 QString _schreibText(const QString& text) {
@@ -724,15 +742,14 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
                                      SeitenSuche& suche) {
     const PdfiumBindungen& p = pd();
-    const std::optional<TextEintraege> zeile =
-        suche.finden(aenderung.rechteck.verschoben(ursprung.x, ursprung.y), aenderung.alt);
     QString zeilenText;
-    const QList<ZeilenTeil> teile = zeile ? _zeilenTeile(*zeile, suche.text(), zeilenText) : QList<ZeilenTeil>();
-    if (!zeile || teile.isEmpty())
+    const auto gefunden = zeileUndTeile(aenderung, ursprung, suche, zeilenText);
+    if (!gefunden)
         return std::nullopt;
+    const auto& [zeileEintraege, teile] = *gefunden;
+    const TextEintraege* zeile = &zeileEintraege;
     QString neuText = _schreibText(aenderung.neu);
-    const bool neueGroesse = aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
-    if (!aenderung.schriftGeaendert() && !neueGroesse) {
+    if (!aenderung.schriftGeaendert() && !neueGroesse(aenderung)) {
         QSet<FPDF_PAGEOBJECT> veraendert;
         const auto name =
             laeufeAendern(dokument, seite, teile, zeilenText, neuText, aenderung, cache, arena, veraendert, suche);
@@ -792,15 +809,13 @@ std::optional<bool> _zeilePasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const T
                                 const PdfPunkt& ursprung, SchriftCache& cache) {
     EngineArena arena;
     SeitenSuche suche(seite);
-    const std::optional<TextEintraege> zeile =
-        suche.finden(aenderung.rechteck.verschoben(ursprung.x, ursprung.y), aenderung.alt);
     QString zeilenText;
-    const QList<ZeilenTeil> teile = zeile ? _zeilenTeile(*zeile, suche.text(), zeilenText) : QList<ZeilenTeil>();
-    if (!zeile || teile.isEmpty())
+    const auto gefunden = zeileUndTeile(aenderung, ursprung, suche, zeilenText);
+    if (!gefunden)
         return std::nullopt;
-    const bool neueGroesse = aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
+    const QList<ZeilenTeil>& teile = gefunden->second;
     // A line set anew in another font or size takes the room it needs.
-    if (aenderung.schriftGeaendert() || neueGroesse)
+    if (aenderung.schriftGeaendert() || neueGroesse(aenderung))
         return true;
     const std::optional<ZeilenPlan> plan =
         zeilePlanen(dokument, teile, zeilenText, _schreibText(aenderung.neu), cache, arena, suche);

@@ -42,19 +42,13 @@ QByteArray tabellePdf(const QByteArray& schrift = "SkiaMono") {
                               "150 683 m 150 711 l S\n" +
                               zelle("Enable", 72, 700) + zelle("to_iso15924_tag", 160, 700) +
                               zelle("Umhuellt", 72, 686) + zelle("nice output", 160, 686);
-    return test::pdfAusObjekten({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 800] /Contents 4 0 R"
-        " /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
-        "<< /Type /Font /Subtype /TrueType /BaseFont /" + schrift +
-            " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 /Widths [" + QByteArray(" 600").repeated(95) +
-            "] /FontDescriptor 6 0 R >>",
+    return test::seiteMitSchrift(
+        inhalt,
+        "/Subtype /TrueType /BaseFont /" + schrift + " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 126 /Widths [" +
+            QByteArray(" 600").repeated(95) + "] /FontDescriptor 6 0 R",
         "<< /Type /FontDescriptor /FontName /" + schrift +
             " /Flags 33 /FontBBox [-20 -230 620 800] /ItalicAngle 0 /Ascent 800 /Descent -230 /CapHeight 650"
-            " /StemV 80 >>",
-    });
+            " /StemV 80 >>");
 }
 
 QString seitenText(const QByteArray& pdf) {

@@ -351,16 +351,9 @@ QByteArray absatzPdf(const QByteArray& schrift) {
                               "BT /F1 10 Tf 72 676 Td (gruessen alle Leute am Ufer, die) Tj ET\n"
                               "BT /F1 10 Tf 72 664 Td (ihnen vom Land aus winken und) Tj ET\n"
                               "BT /F1 10 Tf 72 652 Td (lachen.) Tj ET\n";
-    return test::pdfAusObjekten({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 800] /Contents 4 0 R"
-        " /Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
-        "<< /Type /Font " + schrift + " >>",
-        "<< /Type /FontDescriptor /FontName /ABCDEF+Calibri /Flags 32 /FontBBox [-500 -250 1200 950]"
-        " /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 630 /StemV 80 >>",
-    });
+    return test::seiteMitSchrift(inhalt, schrift,
+                                 "<< /Type /FontDescriptor /FontName /ABCDEF+Calibri /Flags 32 /FontBBox [-500 -250 "
+                                 "1200 950] /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 630 /StemV 80 >>");
 }
 
 // Widths of 500 from `erstes` to 255, 0 for the hyphen.
