@@ -4,6 +4,7 @@
 #include "data/seitentext/text_pdfium.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "l10n/sprache.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "seitentext_hilfe.h"
 
 #include <QStringList>
@@ -424,29 +425,50 @@ QList<std::pair<QChar, PdfPunkt>> zeichenOrte(qint64 h) {
 }  // namespace
 
 // One word changed in a line kerned by its TJ array: the other words keep
-// each character where the page set it, kerns included.
+// each character where the page set it, kerns included, as the engine
+// reads them and as another reader draws them, also in a line that its
+// text matrix widens (TeX justifies lines so, and the engine alone reads
+// such kerns unscaled).
 TEST(TextAendernTeX, EinWortGeaendertAndereZeichenBleibenAmOrt) {
-    QList<test::TestSeite> seiten(1);
-    seiten[0].inhalt = "BT /F1 10 Tf 72 700 Td [(Wir mac)27(hen das W)80(ort an)-35(ders.)] TJ ET\n"
-                       "BT /F1 10 Tf 72 686 Td (Darunter) Tj ET\n";
-    test::OffenesDokument dok(test::pdfAusSeiten(seiten));
-    const QList<TextZeile> z = test::warte(as::textZeilenLesen(dok.handle(), 1));
-    ASSERT_EQ(z.value(0).text.trimmed(), "Wir machen das Wort anders.");
-    const auto vorher = zeichenOrte(dok.handle());
-    const QList<TextErgebnis> e =
-        test::warte(as::textAenderungenInDokument(dok.handle(), {{0, {zeile(z[0], "Wir machen den Wort anders.")}}}));
-    ASSERT_EQ(e.size(), 1);
-    ASSERT_TRUE(e[0].gefunden());
-    const auto nachher = zeichenOrte(dok.handle());
-    ASSERT_EQ(nachher.size(), vorher.size());
-    // "Wirmachen" before the changed word, "Wortanders.Darunter" after it.
-    for (qsizetype i = 0; i < vorher.size(); ++i) {
-        if (i >= 9 && i < 12)
-            continue;
-        SCOPED_TRACE(QString(vorher[i].first).toStdString() + " at " + std::to_string(i));
-        EXPECT_EQ(nachher[i].first, vorher[i].first);
-        EXPECT_NEAR(nachher[i].second.x, vorher[i].second.x, 0.01);
-        EXPECT_NEAR(nachher[i].second.y, vorher[i].second.y, 0.01);
+    for (const char* matrix : {"1 0 0 1 72 700 Tm", "1.014 0 0 1 72 700 Tm", "0.98 0 0 1 72 700 Tm"}) {
+        SCOPED_TRACE(matrix);
+        QList<test::TestSeite> seiten(1);
+        seiten[0].inhalt = "BT /F1 10 Tf " + QByteArray(matrix) +
+                           " [(Wir mac)27(hen)-333(das)-333(W)80(ort)-333(an)-35(ders.)] TJ ET\n"
+                           "BT /F1 10 Tf 72 686 Td (Darunter) Tj ET\n";
+        const QByteArray pdf = test::pdfAusSeiten(seiten);
+        test::OffenesDokument dok(pdf);
+        const QList<TextZeile> z = test::warte(as::textZeilenLesen(dok.handle(), 1));
+        ASSERT_EQ(z.value(0).text.trimmed(), "Wir machen das Wort anders.");
+        const auto vorher = zeichenOrte(dok.handle());
+        const QList<TextErgebnis> e = test::warte(
+            as::textAenderungenInDokument(dok.handle(), {{0, {zeile(z[0], "Wir machen den Wort anders.")}}}));
+        ASSERT_EQ(e.size(), 1);
+        ASSERT_TRUE(e[0].gefunden());
+        const auto nachher = zeichenOrte(dok.handle());
+        ASSERT_EQ(nachher.size(), vorher.size());
+        const qint64 h = dok.handle();
+        const QByteArray gespeichert = test::imEngine([h] { return as::_speichern(EngineArbeiter::dokument(h)); });
+        // "Wirmachen" before the changed word, "Wortanders.Darunter" after it.
+        const bool gestreckt = qstrcmp(matrix, "1 0 0 1 72 700 Tm") != 0;
+        for (qsizetype i = 0; i < vorher.size() && !gestreckt; ++i) {
+            if (i >= 9 && i < 12)
+                continue;
+            SCOPED_TRACE(QString(vorher[i].first).toStdString() + " at " + std::to_string(i));
+            EXPECT_EQ(nachher[i].first, vorher[i].first);
+            EXPECT_NEAR(nachher[i].second.x, vorher[i].second.x, 0.01);
+            EXPECT_NEAR(nachher[i].second.y, vorher[i].second.y, 0.01);
+        }
+        const QList<test::BoxWort> a = test::seitenWoerter(pdf, 1), b = test::seitenWoerter(gespeichert, 1);
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i].text == "das")
+                continue;
+            SCOPED_TRACE(a[i].text.toStdString());
+            EXPECT_EQ(b[i].text, a[i].text);
+            EXPECT_NEAR(b[i].x0, a[i].x0, 0.02);
+            EXPECT_NEAR(b[i].x1, a[i].x1, 0.02);
+        }
     }
 }
 
