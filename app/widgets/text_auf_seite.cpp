@@ -301,7 +301,16 @@ void TextAufSeite::anordnen() {
     const int hoehe = int(std::ceil(_text->document()->size().height())) + 2;
     _text->setGeometry(int(std::floor(r.left())), int(std::floor(r.top())), breite, hoehe);
     _leiste->adjustSize();
-    _leiste->move(int(std::floor(r.left())), int(std::floor(r.top())) - 4 - k_leistenHoehe);
+    // The bar stands above the field, from its left edge; text in a
+    // right-hand column or at the top of the page moves it left, or below
+    // the field, so that every button stays on the page (the overlay
+    // clips what leaves it).
+    int x = int(std::floor(r.left()));
+    x = std::max(0, std::min(x, width() - _leiste->width()));
+    int y = int(std::floor(r.top())) - 4 - k_leistenHoehe;
+    if (y < 0)
+        y = _text->geometry().bottom() + 1 + 4;
+    _leiste->move(x, y);
     // Only the field and the bar take clicks; the page stays reachable.
     setMask(QRegion(_text->geometry()).united(QRegion(_leiste->geometry())));
 }

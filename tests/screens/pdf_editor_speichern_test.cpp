@@ -300,6 +300,41 @@ TEST_F(PdfEditorSpeichernTest, AenderungWaehrendDesSchreibensBleibtUngespeichert
     EXPECT_FALSE(bearbeitung->ungespeichert());
 }
 
+// Characters no font has are left out of text that was written: the save
+// names them, and the file holds all that a save can write, so the mark
+// goes; a kind of content left out keeps it.
+TEST_F(PdfEditorSpeichernTest, OhneZeichenGespeichertLoeschtDieMarke) {
+    editorStarten();
+    const struct {
+        const char* name;
+        QStringList uebersprungen, ohneZeichen;
+        const char* erwartet;
+        bool ungespeichert;
+    } faelle[] = {
+        {"Zeichen", {}, {"Zeichen U+10000 auf Seite 1 (Schrift Helvetica)"},
+         "Gespeichert ohne Zeichen U+10000 auf Seite 1 (Schrift Helvetica): Bericht.pdf", false},
+        {"beides", {"Textänderung auf Seite 2"}, {"Zeichen U+10000 auf Seite 1 (Schrift Helvetica)"},
+         "Gespeichert ohne Textänderung auf Seite 2, Zeichen U+10000 auf Seite 1 (Schrift Helvetica): Bericht.pdf",
+         true},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 1, notiz(f.name));
+        ASSERT_TRUE(markiert());
+        auto p = angehalteneSpeicherung();
+        editor->speichern()._speichern();
+        ASSERT_TRUE(test::warteBis([&] { return editor->beschaeftigt(); }));
+        SpeicherErgebnis e{startBytes, f.uebersprungen};
+        e.ohneZeichen = f.ohneZeichen;
+        p->addResult(e);
+        p->finish();
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+        EXPECT_EQ(meldung(), QString::fromUtf8(f.erwartet));
+        EXPECT_EQ(bearbeitung->ungespeichert(), f.ungespeichert);
+        EXPECT_EQ(markiert(), f.ungespeichert);
+    }
+}
+
 TEST_F(PdfEditorSpeichernTest, SpeichernWaehrendEinAuftragLaeuftSagtEsUndSchreibtNichts) {
     editorStarten();
     anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("x"));

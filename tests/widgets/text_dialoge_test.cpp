@@ -330,3 +330,33 @@ TEST_F(TextAufSeiteTest, KlickDanebenUebernimmtUndFeldMindestensAchtzigBreit) {
     ASSERT_TRUE(ende);
     EXPECT_EQ(ende->neu, "Alte Zeile?");
 }
+
+TEST_F(TextAufSeiteTest, LeisteBleibtAufDerSeite) {
+    // A line in a right-hand column, one at the top edge, one in both: the
+    // bar and each of its buttons lie within the page.
+    const struct {
+        const char* fall;
+        PdfRechteck rechteck;
+    } faelle[] = {{"rechte Spalte", {480, 400, 580, 412}},
+                  {"oben", {72, 826, 160, 838}},
+                  {"oben rechts", {500, 826, 590, 838}},
+                  {"links", {72, 400, 160, 412}}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        TextObjektInfo info = zeile();
+        info.rechteck = f.rechteck;
+        oeffnen(info);
+        const QRect seite = editor->rect();
+        QWidget* leiste = test::element(wurzel.get(), "text_seite_leiste");
+        EXPECT_TRUE(seite.contains(leiste->geometry())) << leiste->geometry().x() << " " << leiste->width();
+        for (const char* k : {"text_seite_fett", "text_seite_mehr", "text_seite_ok", "text_seite_abbrechen",
+                              "text_seite_farbe_4292030255"}) {
+            QWidget* w = test::element(wurzel.get(), k);
+            EXPECT_TRUE(seite.contains(QRect(w->mapTo(editor.data(), QPoint(0, 0)), w->size()))) << k;
+        }
+        // It does not cover the field.
+        EXPECT_FALSE(leiste->geometry().intersects(feld_()->geometry()));
+        klick("text_seite_abbrechen");
+        EXPECT_EQ(endeAufrufe, 1) << "✕ can be reached and ends the editing";
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "l10n/sprache.h"
 
+#include "data/seitentext/schrift_teilmenge.h"
 #include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_pdfium.h"
 #include "plattform/engine_arbeiter.h"
@@ -36,7 +37,8 @@ FPDF_FONT standardSchrift(FPDF_DOCUMENT dokument, const QString& name, SchriftCa
 }
 
 FPDF_FONT dateiSchrift(FPDF_DOCUMENT dokument, const QString& pfad, SchriftCache& cache, EngineArena& arena) {
-    return cache.holen(pfad, [&] { return anmerkungen_schreiben::_schriftLaden(dokument, pfad, arena); });
+    return cache.holen(pfad,
+                       [&] { return anmerkungen_schreiben::_schriftLaden(dokument, pfad, arena, cache.teilmenge()); });
 }
 
 }  // namespace
@@ -49,6 +51,15 @@ FPDF_FONT SchriftCache::holen(const QString& schluessel, const std::function<Eng
             _kodierungen.eigene(it->second.get());
     }
     return it->second.get();
+}
+
+void SchriftCache::teilmengeSetzen(const QString& zeichen) {
+    // The space and the letters the pass measures fonts with (whether a
+    // space leaves a word's gap, how wide a hyphen is) are set too.
+    QList<char32_t> alle = text_aenderung::zeichenVon(zeichen + QStringLiteral(" -n"));
+    std::sort(alle.begin(), alle.end());
+    alle.erase(std::unique(alle.begin(), alle.end()), alle.end());
+    _teilmenge = alle;
 }
 
 void SchriftCache::fehlendMerken(const QList<char32_t>& zeichen) {
@@ -216,7 +227,8 @@ bool _schriftReicht(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& te
     return _glyphenVorhanden(schrift, text) && _leerzeichenTraegt(dokument, schrift, text, arena);
 }
 
-EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, const QString& pfad, EngineArena& arena) {
+EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, const QString& pfad, EngineArena& arena,
+                            const std::optional<QList<char32_t>>& zeichen) {
     const PdfiumBindungen& p = pd();
     // A file that cannot be read (gone since the folders were listed, no
     // permission, a broken disk) is treated like one the engine refuses:
@@ -224,7 +236,10 @@ EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, const QString& pfad, EngineA
     QFile datei(pfad);
     if (!datei.open(QIODevice::ReadOnly))
         return EngineSchrift();
-    const QByteArray daten = datei.readAll();
+    QByteArray daten = datei.readAll();
+    if (zeichen && datei.error() == QFileDevice::NoError)
+        if (QByteArray teil = schrift_teilmenge::teilmenge(daten, *zeichen); !teil.isEmpty())
+            daten = std::move(teil);
     if (datei.error() != QFileDevice::NoError || daten.isEmpty() ||
         quint64(daten.size()) > std::numeric_limits<uint32_t>::max())
         return EngineSchrift();
@@ -281,10 +296,19 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
                 zeile = std::move(gefunden);
         }
     }
-    // The pass would refuse a paragraph that no longer fits its box, unless
-    // the change stays within one line, which it then writes alone: the
-    // user hears it now, and nothing is stored. A font the pass would load
-    // for the text is loaded here too; the shown document is never saved.
+    // The pass writes a change that stays within one line of a paragraph
+    // into that line alone, and sets the paragraph anew only when the line
+    // has no room for it; it refuses a paragraph that no longer fits its
+    // box: the user hears it now, and nothing is stored. A font the pass
+    // would load for the text is loaded here too; the shown document is
+    // never saved.
+    std::optional<SchriftVorschau> alsZeile;
+    if (absatz)
+        if (const std::optional<TextAenderung> einzeln = text_aenderung::zeilenAenderung(aenderung)) {
+            alsZeile = _schriftPruefenImHintergrund(dokument, index, *einzeln, dateien, trennung);
+            if (!alsZeile->schrift.isEmpty())
+                return *alsZeile;
+        }
     if (absatz) {
         SchriftCache cache(dateien);
         const SchriftKodierungen::Aktiv kodiert(cache.kodierungen(), dokument, s->seite.get());
@@ -292,8 +316,8 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
         const std::optional<bool> passt =
             _absatzPasst(dokument, s->seite.get(), aenderung, s->ursprung, trennung, cache, &fremd);
         if (passt != true) {
-            if (const std::optional<TextAenderung> einzeln = text_aenderung::zeilenAenderung(aenderung))
-                return _schriftPruefenImHintergrund(dokument, index, *einzeln, dateien, trennung);
+            if (alsZeile)
+                return *alsZeile;
             if (!passt)
                 return fehlt;
             if (fremd)
@@ -304,12 +328,21 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
     FPDF_FONT schrift = pd().FPDFTextObj_GetFont(zeile->first().objekt);
     const SchriftStil stil = _schriftStil(schrift);
     const QString neu = _schreibText(aenderung.neu).replace(u'\n', u' ');
+    EngineArena arena;
+    SchriftCache cache(dateien);
+    // A line's new text is laid out as the pass lays it out (the page does
+    // not change): a text that fits its place only squeezed is refused
+    // there, so it is not stored.
+    if (!absatz) {
+        const SchriftKodierungen::Aktiv kodiert(cache.kodierungen(), dokument, s->seite.get());
+        const std::optional<bool> passt = _zeilePasst(dokument, s->seite.get(), aenderung, s->ursprung, cache);
+        if (passt == false)
+            return {{}, sprache::tr("Der neue Text passt nur stark gestaucht an die Stelle des alten; die Änderung wird nicht übernommen. Bitte kürzen."), {}};
+    }
     if (_glyphenVorhanden(schrift, neu))
         return {stil.name(), {}, {}};
     // The font the pass will take, loaded into the shown document as the
     // pass loads it into the saved one.
-    EngineArena arena;
-    SchriftCache cache(dateien);
     const std::optional<SchriftWahl> wahl = _passendeSchrift(dokument, schrift, neu, cache, arena);
     if (!wahl)
         return {{}, sprache::tr("Für den neuen Text lässt sich keine Schrift laden, die Änderung wird nicht übernommen"), {}};

@@ -64,12 +64,19 @@ public:
     // loaded here are known to them as the pass's own.
     SchriftKodierungen& kodierungen() { return _kodierungen; }
 
+    // Every character the pass may set in a font file it loads: the files
+    // are then embedded as the part these need (schrift_teilmenge.h), not
+    // whole. Unset: whole.
+    void teilmengeSetzen(const QString& zeichen);
+    const std::optional<QList<char32_t>>& teilmenge() const { return _teilmenge; }
+
 private:
     SchriftDateien _dateien;
     std::map<QString, EngineSchrift> _schriften;
     std::map<FPDF_FONT, bool> _leerzeichen;
     QList<char32_t> _fehlend;
     SchriftKodierungen _kodierungen;
+    std::optional<QList<char32_t>> _teilmenge;
 };
 
 // What the editor is told before it stores a text change: the font the
@@ -128,8 +135,11 @@ bool _schriftReicht(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& te
 
 // A font file loaded into the document as a TrueType font with CID
 // encoding, so any Unicode text can be set in it. Empty when the file
-// cannot be read or the engine refuses it.
-EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, const QString& pfad, EngineArena& arena);
+// cannot be read or the engine refuses it. With `zeichen`, only the part
+// of the file these characters need goes into the document, where the
+// file can be taken apart (else the whole file).
+EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, const QString& pfad, EngineArena& arena,
+                            const std::optional<QList<char32_t>>& zeichen = std::nullopt);
 
 // The font's /BaseFont name, or "".
 QString _schriftName(FPDF_FONT schrift);

@@ -37,7 +37,7 @@ FPDF_FONT schriftFuer(FPDF_DOCUMENT dokument, const SeitenText& t, SchriftCache&
     const SchriftStil arial(t.schrift.contains(QLatin1String("Bold")) ? QStringLiteral("Arial-Bold")
                                                                       : QStringLiteral("Arial"));
     if (const auto pfad = arial.systemschrift(cache.dateien()))
-        if (FPDF_FONT f = cache.holen(*pfad, [&] { return _schriftLaden(dokument, *pfad, arena); }))
+        if (FPDF_FONT f = cache.holen(*pfad, [&] { return _schriftLaden(dokument, *pfad, arena, cache.teilmenge()); }))
             return f;
     FPDF_FONT f = cache.holen(eingebettetSchluessel, [&] {
         const std::optional<QByteArray> daten = eingebettet ? eingebettet() : std::nullopt;
@@ -117,6 +117,13 @@ void _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<Sei
     const PdfiumBindungen& p = pd();
     EngineArena arena;
     SchriftCache cache(dateien);
+    // An installed font goes in as the part the texts need, not whole.
+    QString alleZeichen;
+    for (const QList<SeitenTextPtr>& l : texte)
+        for (const SeitenTextPtr& t : l)
+            if (t)
+                alleZeichen += t->text;
+    cache.teilmengeSetzen(alleZeichen);
     for (auto it = texte.cbegin(); it != texte.cend(); ++it) {
         EngineSeite seite(dokument, it.key());
         if (!seite)

@@ -211,6 +211,10 @@ struct LaufPlan {
     std::optional<double> fortsetzung;
     // Where the object before ends when the run's first word continues it.
     std::optional<double> anschluss;
+    // How far right the new text may reach: the run's own right edge, or
+    // that of the runs after it whose text went into it (a word the page
+    // drew glyph by glyph hands its whole width to its first glyph's run).
+    double rechts = 0;
 };
 
 // Where the run's last word must end when the page continues it in its
@@ -302,9 +306,10 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
     const FPDF_FONT alt = plan.eigene ? plan.eigene : plan.satz.schrift;
     const double luecke = plan.satz.luecke.value_or(0.333 * double(plan.satz.groesse)) * m.a;
     // The pieces of a word with their offsets from its start: an unchanged
-    // word is split wherever the page set a character clearly apart from
-    // the one before (a reader sees a break there, and the font's own
-    // advance would close it); a new word is one piece.
+    // word is split wherever the page set a character apart from the end of
+    // the one before, closer or farther (a kern of the page's TJ array, a
+    // gap a reader sees): the font's own advance would undo it and move the
+    // rest of the word. A new word is one piece.
     QList<QList<std::pair<QString, double>>> teile;
     for (qsizetype i = 0; i < neue.size(); ++i) {
         const QList<SeitenSuche::ZeichenOrt>& z = zeichen[i];
@@ -312,8 +317,19 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
         QList<std::pair<QString, double>> t;
         qsizetype von = 0;
         const bool geteilt = w == alte[i] && z.size() == w.size();
+        // A kern is taken only where the piece before it, set in the font,
+        // ends where the page ended it: the characters of a ligature glyph
+        // share its box, and a character the font writes with another
+        // width (a hyphen of another code) would leave the pieces apart,
+        // and a reader would see two words.
+        auto kern = [&](qsizetype von, qsizetype j) {
+            const double ende = z[j].x - z[j].abstand;
+            const double start = von == 0 ? anfaenge[i].x : z[von].x;
+            const double eigenes = start + textBreite(alt, w.mid(von, j - von), plan.satz.groesse) * m.a;
+            return std::abs(z[j].abstand) > 0.005 * v && std::abs(ende - eigenes) < 0.002 * v;
+        };
         for (qsizetype j = 1; j <= w.size(); ++j) {
-            if (j < w.size() && !(geteilt && z[j].abstand > 0.1 * v && !std::isnan(z[j].x)))
+            if (j < w.size() && !(geteilt && !std::isnan(z[j].x) && (z[j].abstand > 0.1 * v || kern(von, j))))
                 continue;
             t.append({w.mid(von, j - von), von == 0 ? 0.0 : z[von].x - anfaenge[i].x});
             von = j;
@@ -378,7 +394,7 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
         const auto ende = letzter + 1 < neue.size() ? std::nullopt : wortEnde(plan, m);
         const double rechts = letzter + 1 < neue.size() ? anfaenge[letzter + 1].x - enger
                               : ende                    ? *ende
-                                                        : plan.teil.eintrag.rahmen.rechts + 0.25;
+                                                        : plan.rechts + 0.25;
         double woerterBreite = 0;
         for (qsizetype i = von; i <= letzter; ++i)
             woerterBreite += breite(i);
@@ -412,39 +428,20 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
     return versuch(0, std::min(enger, 0.2 * double(plan.satz.groesse) * m.a));
 }
 
-// Sets a planned run in place of its object: new objects follow it in the
-// drawing order, then it goes. The old object is never changed in place:
-// the page's content is written without it and every byte of what stayed
-// is kept (inhalt_bewahren.h). Gives the objects the run now consists of.
-QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const LaufPlan& plan,
-                                  const std::optional<TextFarbe>& farbe, EngineArena& arena) {
+// A run's new text compressed along the baseline harder than this no
+// longer reads as the page's text: such a change is refused.
+constexpr double k_kleinsterFaktor = 0.6;
+
+// Lays a planned run's new text out where its object stands, without
+// changing the page: the objects it becomes. None when the text fits its
+// room only compressed below k_kleinsterFaktor.
+std::optional<QList<Stueck>> laufStuecke(FPDF_DOCUMENT dokument, const LaufPlan& plan, EngineArena& arena) {
     const PdfiumBindungen& p = pd();
-    FPDF_PAGEOBJECT alt = plan.teil.eintrag.objekt;
-    if (plan.neu.trimmed().isEmpty()) {
-        entfernen(seite, alt);
-        return {};
-    }
-    FS_MATRIX m = matrixVon(alt);
-    const TextFarbe f = farbe.value_or(_textFarbe({}, alt));
-    const FPDF_TEXT_RENDERMODE modus = p.FPDFTextObj_GetTextRenderMode(alt);
-    int einfuegen = objektIndex(seite, alt) + 1;
-    QList<FPDF_PAGEOBJECT> objekte;
-    auto setzenMit = [&](const QString& text, const FS_MATRIX& sm, FPDF_FONT schrift) {
-        EngineSeitenObjekt neu = zeilenObjekt(dokument, schrift, plan.satz.groesse, text, sm, f, arena);
-        if (modus >= FPDF_TEXTRENDERMODE_FILL)
-            p.FPDFTextObj_SetTextRenderMode(neu.get(), modus);
-        FPDF_PAGEOBJECT o = neu.get();
-        _objektEinfuegen(seite, o, einfuegen);
-        neu.loslassen();
-        ++einfuegen;
-        objekte << o;
-    };
-    if (const auto stuecke = anOrtUndStelle(plan, m)) {
-        for (const Stueck& st : *stuecke)
-            setzenMit(st.text, st.m, st.schrift);
-        entfernen(seite, alt);
-        return objekte;
-    }
+    if (plan.neu.trimmed().isEmpty())
+        return QList<Stueck>();
+    FS_MATRIX m = matrixVon(plan.teil.eintrag.objekt);
+    if (auto stuecke = anOrtUndStelle(plan, m))
+        return stuecke;
     const PdfRechteck& rahmen = plan.teil.eintrag.rahmen;
     double hoechstens = std::numeric_limits<double>::infinity();
     if (waagerecht(m)) {
@@ -460,9 +457,11 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
             m.e += float(anschlussStart(plan, rahmen.links, v).value_or(rahmen.links) - l);
         // A run may grow up to its old right edge, not beyond: the line's
         // neighbours and the margin stay clear.
-        hoechstens = (rahmen.rechts + 0.25 - m.e) / m.a;
+        hoechstens = (plan.rechts + 0.25 - m.e) / m.a;
     }
     Gesetzt g = setzen(plan.satz, plan.neu, hoechstens);
+    if (g.faktor < k_kleinsterFaktor)
+        return std::nullopt;
     if (plan.satz.luecke && !g.stuecke.isEmpty() && std::isfinite(hoechstens) && !plan.neu.endsWith(u' ')) {
         auto& [letztes, x] = g.stuecke.last();
         const double breite = textBreite(plan.satz.schrift, letztes, plan.satz.groesse) * g.faktor;
@@ -479,8 +478,35 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         if (ende && !alte.isEmpty() && alte.last() == letztes)
             x = std::max(frei, (*ende - m.e) / m.a - breite);
     }
+    QList<Stueck> stuecke;
     for (const auto& [text, x] : g.stuecke)
-        setzenMit(text, stueckMatrix(m, x, g.faktor), plan.satz.schrift);
+        stuecke << Stueck{text, stueckMatrix(m, x, g.faktor), plan.satz.schrift};
+    return stuecke;
+}
+
+// Sets a laid-out run in place of its object: new objects follow it in the
+// drawing order, then it goes. The old object is never changed in place:
+// the page's content is written without it and every byte of what stayed
+// is kept (inhalt_bewahren.h). Gives the objects the run now consists of.
+QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const LaufPlan& plan,
+                                  const QList<Stueck>& stuecke, const std::optional<TextFarbe>& farbe,
+                                  EngineArena& arena) {
+    const PdfiumBindungen& p = pd();
+    FPDF_PAGEOBJECT alt = plan.teil.eintrag.objekt;
+    const TextFarbe f = farbe.value_or(_textFarbe({}, alt));
+    const FPDF_TEXT_RENDERMODE modus = p.FPDFTextObj_GetTextRenderMode(alt);
+    int einfuegen = objektIndex(seite, alt) + 1;
+    QList<FPDF_PAGEOBJECT> objekte;
+    for (const Stueck& st : stuecke) {
+        EngineSeitenObjekt neu = zeilenObjekt(dokument, st.schrift, plan.satz.groesse, st.text, st.m, f, arena);
+        if (modus >= FPDF_TEXTRENDERMODE_FILL)
+            p.FPDFTextObj_SetTextRenderMode(neu.get(), modus);
+        FPDF_PAGEOBJECT o = neu.get();
+        _objektEinfuegen(seite, o, einfuegen);
+        neu.loslassen();
+        ++einfuegen;
+        objekte << o;
+    }
     entfernen(seite, alt);
     return objekte;
 }
@@ -551,21 +577,30 @@ std::optional<LaufPlan> laufPlanen(FPDF_DOCUMENT dokument, const ZeilenTeil& tei
     return plan;
 }
 
-// A line whose font and size stay: only the runs whose text changed are
-// set again, each in its own font; the others stay as they are (a new
-// colour goes to every run).
-std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<ZeilenTeil>& teile,
-                                     const QString& zeilenText, const QString& neu, const TextAenderung& aenderung,
-                                     SchriftCache& cache, EngineArena& arena, QSet<FPDF_PAGEOBJECT>& veraendert,
-                                     SeitenSuche& suche) {
+// The runs of a line whose font and size stay, as the change sets them:
+// a plan and its laid-out objects for every run whose text changed, none
+// for the others. `passt` false: a run's new text does not fit its room.
+struct ZeilenPlan {
+    QList<std::optional<LaufPlan>> plaene;
+    QList<QList<Stueck>> stuecke;
+    QString name;
+    bool passt = true;
+};
+
+// Plans a line whose font and size stay, without changing the page. None
+// when a run finds no font.
+std::optional<ZeilenPlan> zeilePlanen(FPDF_DOCUMENT dokument, const QList<ZeilenTeil>& teile,
+                                      const QString& zeilenText, const QString& neu, SchriftCache& cache,
+                                      EngineArena& arena, SeitenSuche& suche) {
     const QList<QString> texte = laufTexte(teile, text_aenderung::ersetzungen(zeilenText, neu));
     // Every font is known before the page changes: a run without one
     // leaves the whole line as it was.
-    QList<std::optional<LaufPlan>> plaene;
+    ZeilenPlan zeile;
     std::optional<QString> name;
     for (qsizetype k = 0; k < teile.size(); ++k) {
         if (texte[k] == teile[k].text) {
-            plaene.append(std::nullopt);
+            zeile.plaene.append(std::nullopt);
+            zeile.stuecke.append(QList<Stueck>());
             continue;
         }
         auto plan = laufPlanen(dokument, teile[k], texte[k], cache, arena);
@@ -577,20 +612,52 @@ std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
         plan->zeichen = suche.wortZeichen(teile[k].eintrag.objekt);
         plan->fortsetzung = suche.fortsetzung(teile[k].eintrag.objekt);
         plan->anschluss = suche.anschluss(teile[k].eintrag.objekt);
-        plaene.append(std::move(plan));
+        // The runs after it whose whole text went into this one leave it
+        // their room.
+        plan->rechts = teile[k].eintrag.rahmen.rechts;
+        if (!texte[k].trimmed().isEmpty())
+            for (qsizetype j = k + 1; j < teile.size() && texte[j].trimmed().isEmpty() &&
+                                      !teile[j].text.trimmed().isEmpty();
+                 ++j)
+                plan->rechts = std::max(plan->rechts, teile[j].eintrag.rahmen.rechts);
+        zeile.plaene.append(std::move(plan));
+        zeile.stuecke.append(QList<Stueck>());
     }
+    for (qsizetype k = 0; k < teile.size(); ++k) {
+        if (!zeile.plaene[k])
+            continue;
+        const std::optional<QList<Stueck>> stuecke = laufStuecke(dokument, *zeile.plaene[k], arena);
+        if (!stuecke) {
+            zeile.passt = false;
+            break;
+        }
+        zeile.stuecke[k] = *stuecke;
+    }
+    zeile.name = name.value_or(_schriftStil(pd().FPDFTextObj_GetFont(teile.first().eintrag.objekt)).name());
+    return zeile;
+}
+
+// A line whose font and size stay: only the runs whose text changed are
+// set again, each in its own font; the others stay as they are (a new
+// colour goes to every run). None, with the page as it was, when a run
+// finds no font or no room.
+std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<ZeilenTeil>& teile,
+                                     const QString& zeilenText, const QString& neu, const TextAenderung& aenderung,
+                                     SchriftCache& cache, EngineArena& arena, QSet<FPDF_PAGEOBJECT>& veraendert,
+                                     SeitenSuche& suche) {
+    const std::optional<ZeilenPlan> zeile = zeilePlanen(dokument, teile, zeilenText, neu, cache, arena, suche);
+    if (!zeile || !zeile->passt)
+        return std::nullopt;
     const FPDF_PAGEOBJECT bezug = teile.first().eintrag.objekt;
-    if (!name)
-        name = _schriftStil(pd().FPDFTextObj_GetFont(bezug)).name();
     const TextFarbe farbe = _textFarbe(aenderung, bezug);
     const double grund = matrixVon(bezug).f;
     const double v = _sichtbareGroesse(bezug);
     const std::optional<TextFarbe> neueFarbe = aenderung.farbe ? std::optional(farbe) : std::nullopt;
     QList<FPDF_PAGEOBJECT> objekte;
     for (qsizetype k = 0; k < teile.size(); ++k) {
-        if (plaene[k]) {
+        if (zeile->plaene[k]) {
             veraendert.insert(teile[k].eintrag.objekt);
-            objekte << laufSetzen(dokument, seite, *plaene[k], neueFarbe, arena);
+            objekte << laufSetzen(dokument, seite, *zeile->plaene[k], zeile->stuecke[k], neueFarbe, arena);
             continue;
         }
         if (neueFarbe)
@@ -609,7 +676,25 @@ std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
         if (links < rechts)
             linienZiehen(seite, links, rechts, grund, v, aenderung, farbe);
     }
-    return name;
+    return zeile->name;
+}
+
+// The line of a change and its runs; none when the line is not there.
+std::optional<std::pair<TextEintraege, QList<ZeilenTeil>>> zeileUndTeile(const TextAenderung& aenderung,
+                                                                          const PdfPunkt& ursprung, SeitenSuche& suche,
+                                                                          QString& zeilenText) {
+    std::optional<TextEintraege> zeile =
+        suche.finden(aenderung.rechteck.verschoben(ursprung.x, ursprung.y), aenderung.alt);
+    if (!zeile)
+        return std::nullopt;
+    QList<ZeilenTeil> teile = _zeilenTeile(*zeile, suche.text(), zeilenText);
+    if (teile.isEmpty())
+        return std::nullopt;
+    return std::pair{std::move(*zeile), std::move(teile)};
+}
+
+bool neueGroesse(const TextAenderung& aenderung) {
+    return aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
 }
 
 }  // namespace
@@ -657,15 +742,14 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
                                      SeitenSuche& suche) {
     const PdfiumBindungen& p = pd();
-    const std::optional<TextEintraege> zeile =
-        suche.finden(aenderung.rechteck.verschoben(ursprung.x, ursprung.y), aenderung.alt);
     QString zeilenText;
-    const QList<ZeilenTeil> teile = zeile ? _zeilenTeile(*zeile, suche.text(), zeilenText) : QList<ZeilenTeil>();
-    if (!zeile || teile.isEmpty())
+    const auto gefunden = zeileUndTeile(aenderung, ursprung, suche, zeilenText);
+    if (!gefunden)
         return std::nullopt;
+    const auto& [zeileEintraege, teile] = *gefunden;
+    const TextEintraege* zeile = &zeileEintraege;
     QString neuText = _schreibText(aenderung.neu);
-    const bool neueGroesse = aenderung.groesse && std::isfinite(*aenderung.groesse) && *aenderung.groesse > 0;
-    if (!aenderung.schriftGeaendert() && !neueGroesse) {
+    if (!aenderung.schriftGeaendert() && !neueGroesse(aenderung)) {
         QSet<FPDF_PAGEOBJECT> veraendert;
         const auto name =
             laeufeAendern(dokument, seite, teile, zeilenText, neuText, aenderung, cache, arena, veraendert, suche);
@@ -719,6 +803,25 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
             linienZiehen(seite, l1, r2, m.f, _sichtbareGroesse(objekte.first()), aenderung, farbe);
     }
     return wahl->name;
+}
+
+std::optional<bool> _zeilePasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                const PdfPunkt& ursprung, SchriftCache& cache) {
+    EngineArena arena;
+    SeitenSuche suche(seite);
+    QString zeilenText;
+    const auto gefunden = zeileUndTeile(aenderung, ursprung, suche, zeilenText);
+    if (!gefunden)
+        return std::nullopt;
+    const QList<ZeilenTeil>& teile = gefunden->second;
+    // A line set anew in another font or size takes the room it needs.
+    if (aenderung.schriftGeaendert() || neueGroesse(aenderung))
+        return true;
+    const std::optional<ZeilenPlan> plan =
+        zeilePlanen(dokument, teile, zeilenText, _schreibText(aenderung.neu), cache, arena, suche);
+    if (!plan)
+        return std::nullopt;
+    return plan->passt;
 }
 
 namespace {
@@ -838,8 +941,18 @@ std::optional<AbsatzPlan> absatzPlanen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
     const double breite = plan.rmax - std::max(plan.x1, plan.xn) + 0.5;
 
     text_aenderung::Trennen trennen;
-    if (aenderung.silbentrennung && trennung)
-        trennen = [trennung](const QString& wort) { return trennung->stellenImText(wort); };
+    if (aenderung.silbentrennung && trennung) {
+        // A break that adds a hyphen draws it in the paragraph's font: a
+        // subset without one would show an empty box there. Such a font
+        // divides words only after hyphens they already hold.
+        const bool strich = _glyphenVorhanden(plan.satz.schrift, QStringLiteral("-"));
+        trennen = [trennung, strich](const QString& wort) {
+            QList<TrennStelle> stellen = trennung->stellenImText(wort);
+            if (!strich)
+                stellen.removeIf([](const TrennStelle& t) { return t.strich; });
+            return stellen;
+        };
+    }
     plan.neueZeilen = text_aenderung::umbrechenMitEnde(
         neu, [&plan](const QString& t) { return plan.breite(t); }, trennen, breite);
 
@@ -975,6 +1088,14 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
     const PdfiumBindungen& p = pd();
     EngineArena arena;
     SchriftCache cache(dateien);
+    // An installed font goes into the file as the part the new texts need:
+    // one changed line must not carry a whole font file.
+    QString alleZeichen;
+    for (const QList<TextAenderungPtr>& l : aenderungen)
+        for (const TextAenderungPtr& a : l)
+            if (a)
+                alleZeichen += _schreibText(a->neu);
+    cache.teilmengeSetzen(alleZeichen);
     QList<TextErgebnis> ergebnis;
     for (auto it = aenderungen.cbegin(); it != aenderungen.cend(); ++it) {
         EngineSeite seite(dokument, it.key());
@@ -1018,16 +1139,21 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             if (!a)
                 continue;
             cache.fehlendNehmen();
-            std::optional<QString> name =
-                a->absatzZeilen
-                    ? _absatzErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, trennung.get(), *suche)
-                    : _textErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, *suche);
-            // A paragraph set anew in its own words may need more room than
-            // the page gave it (TeX squeezes the spaces of a line); a word
-            // typed over in one line is then written into that line alone.
-            if (!name && a->absatzZeilen)
-                if (const std::optional<TextAenderung> zeile = text_aenderung::zeilenAenderung(*a))
+            // An edit within one line of a paragraph changes that line
+            // alone: the other lines keep their words, kerns and breaks, and
+            // lines the page set apart stay apart. The paragraph is set anew
+            // only when the line has no room for its new text.
+            std::optional<QString> name;
+            if (a->absatzZeilen)
+                if (const std::optional<TextAenderung> zeile = text_aenderung::zeilenAenderung(*a)) {
                     name = _textErsetzen(dokument, seite.get(), *zeile, ursprung, cache, arena, *suche);
+                    if (!name)
+                        cache.fehlendNehmen();
+                }
+            if (!name)
+                name = a->absatzZeilen
+                           ? _absatzErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, trennung.get(), *suche)
+                           : _textErsetzen(dokument, seite.get(), *a, ursprung, cache, arena, *suche);
             const QList<char32_t> fehlend = cache.fehlendNehmen();
             ergebnis.append({it.key(), name.value_or(TextErgebnis::nichtGefunden()), name ? fehlend : QList<char32_t>()});
         }

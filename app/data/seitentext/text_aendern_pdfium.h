@@ -70,13 +70,23 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
 
 // Replaces one line; the font's display name, or none (nothing changed).
 // Without a new font or size only the line's objects whose text changed
-// are set again, each in its own font, within its old width.
+// are set again, each in its own font, within its old width (and that of
+// the objects after it whose text went into it); a text that would have
+// to be squeezed to less than 0.6 of its width there is refused.
 std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena);
 // The same with the page's running search, which learns what changed.
 std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
                                      SeitenSuche& suche);
+
+// Whether a change of one line can be written as the pass writes it,
+// without changing the page: false when the new text of a run fits its
+// room (its own width, and that of the runs after it whose text it took)
+// only squeezed along the baseline to less than 0.6, so the pass refuses
+// it; none when the line or a font is missing.
+std::optional<bool> _zeilePasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                const PdfPunkt& ursprung, SchriftCache& cache);
 
 // Replaces a paragraph (a change with paragraph lines): all its lines go
 // and the new text is wrapped to the old width, in the old drawing order.

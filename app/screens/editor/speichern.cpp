@@ -34,9 +34,9 @@ namespace {
 
 // A protected document says so, except after save as, which names only
 // the file it chose.
-QString gespeichertText(bool mitSchutz, const QStringList& uebersprungen, const QString& name) {
-    if (!uebersprungen.isEmpty())
-        return sprache::tr("Gespeichert ohne {1}: {0}", {name, uebersprungen.join(QStringLiteral(", "))});
+QString gespeichertText(bool mitSchutz, const SpeicherErgebnis& e, const QString& name) {
+    if (const QStringList ohne = e.uebersprungen + e.ohneZeichen; !ohne.isEmpty())
+        return sprache::tr("Gespeichert ohne {1}: {0}", {name, ohne.join(QStringLiteral(", "))});
     return mitSchutz ? sprache::tr("Gespeichert mit Kennwortschutz: {0}", {name})
                      : sprache::tr("Gespeichert: {0}", {name});
 }
@@ -119,6 +119,8 @@ std::shared_ptr<const EditorSpeichern::SpeicherVermerk> EditorSpeichern::_speich
 void EditorSpeichern::_gespeichertMerken(const SpeicherVermerk& vorher, const QStringList& uebersprungen) {
     // Content a pass had to leave out is not in the file: the document
     // stays unsaved so that it is neither lost on leaving nor shown as safe.
+    // Characters no font has are no such content: no save can write them,
+    // and the file holds everything else of the change.
     if (!uebersprungen.isEmpty())
         return;
     // Only what the write started with is in the file: a change made
@@ -336,8 +338,8 @@ QFuture<void> EditorSpeichern::_speichern() {
                             if (!selbst || !*geschrieben)
                                 return;
                             _gespeichertMerken(*vorher, ergebnis->uebersprungen);
-                            QString text = gespeichertText(bearbeitung->daten().schutz.has_value(),
-                                                           ergebnis->uebersprungen, bearbeitung->name());
+                            QString text = gespeichertText(bearbeitung->daten().schutz.has_value(), *ergebnis,
+                                                           bearbeitung->name());
                             // Encrypting rewrites every byte a signature covers.
                             if (ergebnis->signaturenUngueltig)
                                 text += QLatin1Char(' ') +
@@ -364,7 +366,6 @@ QFuture<void> EditorSpeichern::_speichernUnter() {
         auto bearbeitung = _k.bearbeitung();
         return _k._ausfuehren([this, selbst, schreiben, name, bearbeitung]() -> QFuture<void> {
                     const auto vorher = _speicherVermerk();
-                    auto uebersprungen = std::make_shared<QStringList>();
                     auto ergebnis = std::make_shared<SpeicherErgebnis>();
                     // The document is written before the dialog asks where.
                     return schreiben(bearbeitung)
@@ -375,15 +376,14 @@ QFuture<void> EditorSpeichern::_speichernUnter() {
                               })
                         .unwrap()
                         .then(QCoreApplication::instance(),
-                              [name, uebersprungen, ergebnis](bool schreiben) {
+                              [name, ergebnis](bool schreiben) {
                                   if (!schreiben)
                                       return QtFuture::makeReadyFuture(std::optional<QString>());
-                                  *uebersprungen = ergebnis->uebersprungen;
                                   return datei_dialoge::pdfSpeichern(ergebnis->pdf, name);
                               })
                         .unwrap()
                         .then(QCoreApplication::instance(),
-                              [this, selbst, bearbeitung, vorher, uebersprungen](std::optional<QString> pfad) {
+                              [this, selbst, bearbeitung, vorher, ergebnis](std::optional<QString> pfad) {
                                   if (!pfad)
                                       return;
                                   if (!pfad->isEmpty()) {
@@ -392,8 +392,8 @@ QFuture<void> EditorSpeichern::_speichernUnter() {
                                   }
                                   if (!selbst)
                                       return;
-                                  _gespeichertMerken(*vorher, *uebersprungen);
-                                  _k._meldung(gespeichertText(false, *uebersprungen, bearbeitung->name()));
+                                  _gespeichertMerken(*vorher, ergebnis->uebersprungen);
+                                  _k._meldung(gespeichertText(false, *ergebnis, bearbeitung->name()));
                               });
                 })
             .then([](bool) {});

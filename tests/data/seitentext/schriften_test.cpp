@@ -345,7 +345,8 @@ TEST_F(Schriften, VorschauDerSchrift) {
         return v.schrift;
     };
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt", "Hallo Leute"), QStringLiteral("Helvetica"));
-    EXPECT_EQ(vorschau(1, zeilen[1], "Preis", QStringLiteral("Preiß Ğ")),
+    // New texts no wider than the old, which the pass would refuse squeezed.
+    EXPECT_EQ(vorschau(1, zeilen[1], "Preis", QStringLiteral("Preğ")),
               QStringLiteral("Arial-BoldMT fehlen Zeichen, Ersatz: LiberationSans-Bold.ttf aus dem System"));
     // Helvetica cannot write Ğ: the preview names the free font of its
     // metrics that the pass then embeds, not Helvetica again.
@@ -355,7 +356,7 @@ TEST_F(Schriften, VorschauDerSchrift) {
     // pass sets it in the Arial file, and the preview says so (not the
     // standard font, which cannot write it).
     ASSERT_GE(zeilen.size(), 3);
-    EXPECT_EQ(vorschau(1, zeilen[2], "Foo", QStringLiteral("Foo Ğ")),
+    EXPECT_EQ(vorschau(1, zeilen[2], "Foo", QStringLiteral("Foğ")),
               QStringLiteral("Foo-Bold fehlen Zeichen, Ersatz: LiberationSans-Regular.ttf aus dem System"));
     EXPECT_EQ(vorschau(1, zeilen[0], "Hallo Welt!", "x"), QString());
     EXPECT_EQ(vorschau(9, zeilen[0], "Hallo Welt", "x"), QString());

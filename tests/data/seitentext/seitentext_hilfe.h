@@ -28,6 +28,22 @@ inline QStringList zeilenTexte(const QList<TextZeile>& zeilen) {
     return t;
 }
 
+// A page of 400 × 800 pt showing `inhalt`, with the font dictionary
+// entries `schrift` as /F1 (object 5) and `beschreibung` as object 6 (its
+// font descriptor).
+inline QByteArray seiteMitSchrift(const QByteArray& inhalt, const QByteArray& schrift,
+                                  const QByteArray& beschreibung) {
+    return pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 800] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Font " + schrift + " >>",
+        beschreibung,
+    });
+}
+
 inline std::string zeigen(const QStringList& l) { return ("[" + l.join(QStringLiteral("][")) + "]").toStdString(); }
 
 }  // namespace velmor::test

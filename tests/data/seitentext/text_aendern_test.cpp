@@ -4,6 +4,7 @@
 #include "data/seitentext/text_pdfium.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "l10n/sprache.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "seitentext_hilfe.h"
 
 #include <QStringList>
@@ -106,14 +107,21 @@ TEST_F(TextAendern, ZeileAendertNurIhreGeaendertenObjekte) {
     EXPECT_NEAR(nachher[1].rahmen.links, vorher[1].rahmen.links, 0.01) << "the new text starts where the old did";
     EXPECT_EQ(nachher[1].matrix.a, 1) << "a shorter text needs no squeezing";
 
-    // A longer text stays within the old width of its object.
-    test::OffenesDokument d{seitenPdf()};
-    const QList<TextZeile> z2 = test::warte(as::textZeilenLesen(d.handle(), 1));
-    test::warte(as::textAenderungenInDokument(d.handle(), {{0, {zeile(z2[2], "Alleinstehend")}}}));
-    const QList<TextZeile> danach = test::warte(as::textZeilenLesen(d.handle(), 1));
-    ASSERT_EQ(texte(danach).value(2), "Alleinstehend");
-    EXPECT_LE(danach[2].rechteck.rechts, z2[2].rechteck.rechts + 0.5);
-    EXPECT_NEAR(danach[2].rechteck.links, z2[2].rechteck.links, 0.5);
+    // A longer text stays within the old width of its object; one that
+    // would have to be squeezed to a sliver there is refused.
+    for (const auto& [neu, gesetzt] : {std::pair{"Alleins", true}, {"Alleinstehend", false}}) {
+        SCOPED_TRACE(neu);
+        test::OffenesDokument d{seitenPdf()};
+        const QList<TextZeile> z2 = test::warte(as::textZeilenLesen(d.handle(), 1));
+        const QList<TextErgebnis> e2 =
+            test::warte(as::textAenderungenInDokument(d.handle(), {{0, {zeile(z2[2], neu)}}}));
+        ASSERT_EQ(e2.size(), 1);
+        EXPECT_EQ(e2[0].gefunden(), gesetzt);
+        const QList<TextZeile> danach = test::warte(as::textZeilenLesen(d.handle(), 1));
+        ASSERT_EQ(texte(danach).value(2), gesetzt ? neu : "Allein");
+        EXPECT_LE(danach[2].rechteck.rechts, z2[2].rechteck.rechts + 0.5);
+        EXPECT_NEAR(danach[2].rechteck.links, z2[2].rechteck.links, 0.5);
+    }
 }
 
 TEST_F(TextAendern, GroesseSetztNeuesObjektMitGleicherMatrixZuletzt) {
@@ -332,4 +340,168 @@ TEST(TextAendernTeX, ZeilenAusVielenObjektenMitTieferGestelltemE) {
     for (const TextZeile& z : zeilen())
         nachher << as::_ohneLeerraum(z.text);
     EXPECT_EQ(nachher, (QStringList{"BothTHETEXLiveandTHE", "THEroadtoTHEend", "1", "NoteTHElast"}));
+}
+
+namespace {
+
+// A paragraph of five lines at 10 pt in the font /F1 of `schrift` (the
+// font dictionary's entries).
+QByteArray absatzPdf(const QByteArray& schrift) {
+    const QByteArray inhalt = "BT /F1 10 Tf 72 700 Td (Die Kapitaene der Donaudampfer) Tj ET\n"
+                              "BT /F1 10 Tf 72 688 Td (fahren heute auf dem Fluss und) Tj ET\n"
+                              "BT /F1 10 Tf 72 676 Td (gruessen alle Leute am Ufer, die) Tj ET\n"
+                              "BT /F1 10 Tf 72 664 Td (ihnen vom Land aus winken und) Tj ET\n"
+                              "BT /F1 10 Tf 72 652 Td (lachen.) Tj ET\n";
+    return test::seiteMitSchrift(inhalt, schrift,
+                                 "<< /Type /FontDescriptor /FontName /ABCDEF+Calibri /Flags 32 /FontBBox [-500 -250 "
+                                 "1200 950] /ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 630 /StemV 80 >>");
+}
+
+// Widths of 500 from `erstes` to 255, 0 for the hyphen.
+QByteArray teilmenge(int erstes) {
+    QByteArray breiten;
+    for (int c = erstes; c <= 255; ++c)
+        breiten += c == '-' ? " 0" : " 500";
+    return "/Subtype /TrueType /BaseFont /ABCDEF+Calibri /Encoding /WinAnsiEncoding /FirstChar " +
+           QByteArray::number(erstes) + " /LastChar 255 /Widths [" + breiten + "] /FontDescriptor 6 0 R";
+}
+
+}  // namespace
+
+// A paragraph wrapped again with hyphenation draws a hyphen at a divided
+// word only in a font that has one: a subset without it would show an
+// empty box there. Without a hyphen words go whole to the next line.
+TEST(TextAendernTrennung, StrichNurWoDieSchriftEinenHat) {
+    const struct {
+        const char* name;
+        QByteArray schrift;
+        bool strich;
+    } faelle[] = {
+        {"Helvetica", "/Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding", true},
+        {"Teilmenge, Strich ohne Breite", teilmenge(32), false},
+        {"Teilmenge ohne Strich und Leerzeichen", teilmenge(46), false},
+    };
+    const QString neu = QStringLiteral("Die Kapitäne der Donaudampfschiffe grüßen Schifffahrtsgesellschaften "
+                                       "und Menschen am Ufer");
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        test::OffenesDokument dok(absatzPdf(f.schrift));
+        const QList<TextZeile> absatz = test::warte(as::textZeilenLesen(dok.handle(), 1));
+        ASSERT_EQ(absatz.size(), 5);
+        auto a = std::make_shared<const TextAenderung>(TextAenderung{
+            .silbentrennung = true, .absatzZeilen = absatz, .rechteck = absatz[0].rechteck, .alt = "x", .neu = neu});
+        const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(dok.handle(), {{0, {a}}}));
+        ASSERT_EQ(e.size(), 1);
+        ASSERT_TRUE(e[0].gefunden());
+        const QStringList danach = test::zeilenTexte(test::warte(as::textZeilenLesen(dok.handle(), 1)));
+        const bool geteilt = std::any_of(danach.cbegin(), danach.cend(), [](const QString& z) { return z.endsWith(u'-'); });
+        EXPECT_EQ(geteilt, f.strich) << test::zeigen(danach);
+        EXPECT_EQ(as::_ohneLeerraum(text_aenderung::absatzVerbinden(danach)), as::_ohneLeerraum(neu))
+            << test::zeigen(danach);
+    }
+}
+
+namespace {
+
+// Every character of the page that is no space, with its origin.
+QList<std::pair<QChar, PdfPunkt>> zeichenOrte(qint64 h) {
+    return test::imEngine([h] {
+        const PdfiumBindungen& p = pdfium::_pdfiumLaden();
+        EngineSeite seite(EngineArbeiter::dokument(h), 0);
+        EngineTextSeite text(seite.get());
+        QList<std::pair<QChar, PdfPunkt>> orte;
+        for (int i = 0; i < p.FPDFText_CountChars(text.get()); ++i) {
+            const QChar c(char16_t(p.FPDFText_GetUnicode(text.get(), i)));
+            double x = 0, y = 0;
+            if (c.isSpace() || p.FPDFText_IsGenerated(text.get(), i) == 1 ||
+                !p.FPDFText_GetCharOrigin(text.get(), i, &x, &y))
+                continue;
+            orte.append({c, {x, y}});
+        }
+        return orte;
+    });
+}
+
+}  // namespace
+
+// One word changed in a line kerned by its TJ array: the other words keep
+// each character where the page set it, kerns included, as the engine
+// reads them and as another reader draws them, also in a line that its
+// text matrix widens (TeX justifies lines so, and the engine alone reads
+// such kerns unscaled).
+TEST(TextAendernTeX, EinWortGeaendertAndereZeichenBleibenAmOrt) {
+    for (const char* matrix : {"1 0 0 1 72 700 Tm", "1.014 0 0 1 72 700 Tm", "0.98 0 0 1 72 700 Tm"}) {
+        SCOPED_TRACE(matrix);
+        QList<test::TestSeite> seiten(1);
+        seiten[0].inhalt = "BT /F1 10 Tf " + QByteArray(matrix) +
+                           " [(Wir mac)27(hen)-333(das)-333(W)80(ort)-333(an)-35(ders.)] TJ ET\n"
+                           "BT /F1 10 Tf 72 686 Td (Darunter) Tj ET\n";
+        const QByteArray pdf = test::pdfAusSeiten(seiten);
+        test::OffenesDokument dok(pdf);
+        const QList<TextZeile> z = test::warte(as::textZeilenLesen(dok.handle(), 1));
+        ASSERT_EQ(z.value(0).text.trimmed(), "Wir machen das Wort anders.");
+        const auto vorher = zeichenOrte(dok.handle());
+        const QList<TextErgebnis> e = test::warte(
+            as::textAenderungenInDokument(dok.handle(), {{0, {zeile(z[0], "Wir machen den Wort anders.")}}}));
+        ASSERT_EQ(e.size(), 1);
+        ASSERT_TRUE(e[0].gefunden());
+        const auto nachher = zeichenOrte(dok.handle());
+        ASSERT_EQ(nachher.size(), vorher.size());
+        const qint64 h = dok.handle();
+        const QByteArray gespeichert = test::imEngine([h] { return as::_speichern(EngineArbeiter::dokument(h)); });
+        // "Wirmachen" before the changed word, "Wortanders.Darunter" after it.
+        const bool gestreckt = qstrcmp(matrix, "1 0 0 1 72 700 Tm") != 0;
+        for (qsizetype i = 0; i < vorher.size() && !gestreckt; ++i) {
+            if (i >= 9 && i < 12)
+                continue;
+            SCOPED_TRACE(QString(vorher[i].first).toStdString() + " at " + std::to_string(i));
+            EXPECT_EQ(nachher[i].first, vorher[i].first);
+            EXPECT_NEAR(nachher[i].second.x, vorher[i].second.x, 0.01);
+            EXPECT_NEAR(nachher[i].second.y, vorher[i].second.y, 0.01);
+        }
+        const QList<test::BoxWort> a = test::seitenWoerter(pdf, 1), b = test::seitenWoerter(gespeichert, 1);
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i].text == "das")
+                continue;
+            SCOPED_TRACE(a[i].text.toStdString());
+            EXPECT_EQ(b[i].text, a[i].text);
+            EXPECT_NEAR(b[i].x0, a[i].x0, 0.02);
+            EXPECT_NEAR(b[i].x1, a[i].x1, 0.02);
+        }
+    }
+}
+
+// A word changed in the first of the lines a paragraph change names goes
+// into that line: the other lines stay as they were, nothing is wrapped
+// again or hyphenated.
+TEST_F(TextAendern, AbsatzMitEinemGeaendertenWortAendertNurSeineZeile) {
+    const QList<TextZeile> absatz = zeilen(2).mid(0, 3);
+    ASSERT_EQ(texte(absatz), (QStringList{"Die erste Zeile des Absatzes", "zweite Zeile des Absatzes", "und die dritte"}));
+    QStringList t;
+    for (const TextZeile& l : absatz)
+        t << l.text;
+    const QString alt = text_aenderung::absatzVerbinden(t);
+    QString neu = alt;
+    neu.replace(QStringLiteral("erste"), QStringLiteral("eine"));
+    auto a = std::make_shared<const TextAenderung>(TextAenderung{
+        .silbentrennung = true, .absatzZeilen = absatz, .rechteck = absatz[0].rechteck, .alt = alt, .neu = neu});
+    const QList<Objekt> vorher = objekte(1);
+    const QList<TextErgebnis> e = aendern({{1, {a}}});
+    ASSERT_EQ(e.size(), 1);
+    ASSERT_TRUE(e[0].gefunden());
+    const QList<TextZeile> danach = zeilen(2);
+    EXPECT_EQ(texte(danach).mid(0, 3),
+              (QStringList{"Die eine Zeile des Absatzes", "zweite Zeile des Absatzes", "und die dritte"}));
+    const QList<Objekt> nachher = objekte(1);
+    for (const char* stehen : {"zweite Zeile des Absatzes", "und die dritte", "Darunter"}) {
+        SCOPED_TRACE(stehen);
+        auto finden = [&](const QList<Objekt>& l) {
+            return std::find_if(l.cbegin(), l.cend(), [&](const Objekt& o) { return o.text.trimmed() == stehen; });
+        };
+        ASSERT_NE(finden(vorher), vorher.cend());
+        ASSERT_NE(finden(nachher), nachher.cend());
+        EXPECT_EQ(finden(nachher)->matrix.e, finden(vorher)->matrix.e);
+        EXPECT_EQ(finden(nachher)->matrix.f, finden(vorher)->matrix.f);
+    }
 }

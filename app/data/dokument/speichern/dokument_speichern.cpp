@@ -862,7 +862,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             // names them with the page and the font the rest was set in.
             for (const TextErgebnis& e : ergebnisse)
                 if (e.gefunden() && !e.fehlend.isEmpty())
-                    stand->uebersprungen.append(sprache::tr("Zeichen {0} auf Seite {1} (Schrift {2})",
+                    stand->ohneZeichen.append(sprache::tr("Zeichen {0} auf Seite {1} (Schrift {2})",
                                                             {text_aenderung::zeichenListe(e.fehlend),
                                                              QString::number(e.seite + 1), e.schrift}));
         }
@@ -1330,7 +1330,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     if (fehler)
         std::rethrow_exception(fehler);
     stand->uebersprungen.removeDuplicates();
-    co_return SpeicherErgebnis{stand->daten, stand->uebersprungen, anhaengen};
+    SpeicherErgebnis ergebnis{stand->daten, stand->uebersprungen, anhaengen};
+    ergebnis.ohneZeichen = stand->ohneZeichen;
+    co_return ergebnis;
 }
 
 }  // namespace
@@ -1536,9 +1538,8 @@ zukunft::Ablauf<PdfAErgebnis> pdfAAblauf(PdfBearbeitung& m) {
             QStringLiteral("Als PDF/A nicht möglich: diese Schriften sind nicht eingebettet: {0}. Erst die Schriften "
                            "einbetten."),
             {fehlend.join(QStringLiteral(", "))});
-    if (!geschrieben.uebersprungen.isEmpty())
-        ergebnis.hinweise.append(
-            sprache::tr("Nicht gespeichert: {0}", {geschrieben.uebersprungen.join(QStringLiteral(", "))}));
+    if (const QStringList nicht = geschrieben.uebersprungen + geschrieben.ohneZeichen; !nicht.isEmpty())
+        ergebnis.hinweise.append(sprache::tr("Nicht gespeichert: {0}", {nicht.join(QStringLiteral(", "))}));
     // Flattening draws the annotations into the pages and drops them all;
     // links are allowed in the archive and given back.
     QFuture<QByteArray> kennzeichnen =

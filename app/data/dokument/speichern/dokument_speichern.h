@@ -31,6 +31,10 @@ struct SpeicherErgebnis {
     // What the bytes hold of the model: its state when the save started
     // (PdfBearbeitung::alsGespeichertMerken).
     PdfBearbeitung::Speicherstand stand;
+    // Characters of new text that no font has, left out of text that was
+    // written (named for the user): no save can write them, so the file
+    // holds all of the document that a save can.
+    QStringList ohneZeichen;
 };
 
 // Pages of the list that the engine cannot read from their file: the

@@ -20,6 +20,8 @@ namespace velmor::speicher_durchgang {
 struct SpeicherStand {
     QByteArray daten;
     QStringList uebersprungen;
+    // Characters left out of new text that was written (SpeicherErgebnis).
+    QStringList ohneZeichen;
     // In a save that appends to the opened file: that file as read once,
     // which `daten` starts with. The passes that take the file as read
     // (RohDurchgang) read only the updates past it and look only at them.
