@@ -4,6 +4,7 @@
 // object reader.
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/engine/anmerkungen_lesen.h"
 #include "data/konformitaet/verschluesseln.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
@@ -509,10 +510,12 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     // the viewer's document, which shows them.
     const std::weak_ptr<AnsichtDokument> gezeigt = ansicht;
     QFuture<EingeleseneAnmerkungen> anmerkungen = anmerkungen_schreiben::anmerkungenEinlesen(
-        quelle(annotiert), [gezeigt](const QList<int>& nummern) {
+        quelle(annotiert),
+        [gezeigt](const QList<int>& nummern) {
             if (const auto a = gezeigt.lock())
                 a->seitenNeuLaden(nummern);
-        });
+        },
+        rohBytes);
     // The raw read runs while the engine reads; it never fails the load.
     // Started with the load already for a file without /Encrypt, unless
     // the engine asked for a password after all.

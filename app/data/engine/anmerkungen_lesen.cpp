@@ -5,20 +5,25 @@
 // what belongs only to them are removed from the engine document, because
 // from then on the edit model carries and the overlays draw them.
 
-#include "data/engine/anmerkungen_schreiben.h"
+#include "data/engine/anmerkungen_lesen.h"
 
 #include "kern/fehler.h"
 #include "data/formular/formular_rechnen.h"
+#include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/zukunft.h"
 #include "plattform/zukunft_vorab.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -134,7 +139,8 @@ Datensatz datensatzLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_ANNOTATIO
 
 // The annotations of one page, read and sorted into the result; the
 // annotations that the edit model takes over are removed from the page.
-void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_FORMHANDLE formular, AnmerkungenRoh& ergebnis) {
+void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_FORMHANDLE formular,
+                const AnmerkungsFarben* farben, AnmerkungenRoh& ergebnis) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     const PdfPunkt ursprung = _seitenUrsprung(seite);
 
@@ -144,11 +150,18 @@ void seiteLesen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, int seitenIndex, FPDF_F
     // refuses to tell the colour of an annotation with an appearance.
     QList<Datensatz> saetze;
     const int anzahl = pd.FPDFPage_GetAnnotCount(seite);
+    // The file's own /C entries where the page's annotations are the ones
+    // the own reader counted: the engine's colour is none for every
+    // annotation with an appearance, and a page drawn already has one for
+    // each.
+    const bool dateiFarben = farben && farben->eintraege == anzahl;
     for (int i = 0; i < anzahl; ++i) {
         EngineAnmerkung anmerkung(seite, i);
         if (!anmerkung || pd.FPDFAnnot_HasKey(anmerkung.get(), "VelmorSignaturbild"))
             continue;
         saetze << datensatzLesen(dokument, seite, anmerkung.get(), i, ursprung);
+        if (dateiFarben)
+            saetze.last().farbe = farben->farben.value(i);
     }
     // Fields, with the page taking part in form filling. Only a page with
     // widgets takes part: the engine draws appearances for every annotation
@@ -402,15 +415,25 @@ FeldAussehen aussehenLesen(FPDF_ANNOTATION widget, double breite, double hoehe) 
 
 // ---- User-interface side --------------------------------------------------------
 
-QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden) {
+namespace {
+
+// The pages the read looks at: those with relevant annotations, or all
+// when the viewer does not know them.
+QList<int> gelesenSeiten(const LeseQuelle& dokument) {
     QList<int> seiten;
     for (int i = 0; i < dokument.seitenzahl; ++i)
         if (!dokument.annotierteSeiten || dokument.annotierteSeiten->contains(i))
             seiten << i;
+    return seiten;
+}
+
+QFuture<EingeleseneAnmerkungen> einlesenMit(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden,
+                                            QHash<int, AnmerkungsFarben> farben) {
+    const QList<int> seiten = gelesenSeiten(dokument);
     QFuture<AnmerkungenRoh> roh = EngineArbeiter::instanz().mitDokument(
-        dokument.handle, [seiten, handle = dokument.handle](FPDF_DOCUMENT d) {
+        dokument.handle, [seiten, handle = dokument.handle, farben = std::move(farben)](FPDF_DOCUMENT d) {
             // A locked form is kept from the engine's form filling here too.
-            return _lesenImHintergrund(d, seiten, !EngineArbeiter::formularGesperrt(handle));
+            return _lesenImHintergrund(d, seiten, !EngineArbeiter::formularGesperrt(handle), farben);
         });
     auto bauen = [neuLaden = std::move(seitenNeuLaden)](const AnmerkungenRoh& roh) {
         if (!roh.velmor.isEmpty() && neuLaden) {
@@ -440,6 +463,42 @@ QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, 
     // then() on a future that the engine finishes at that very moment runs
     // the continuation twice, the second time with a spent promise.
     return zukunft::danach(roh, std::move(bauen));
+}
+
+}  // namespace
+
+QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden) {
+    return einlesenMit(dokument, std::move(seitenNeuLaden), {});
+}
+
+QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden,
+                                                    std::optional<QByteArray> roh) {
+    const QList<int> seiten = gelesenSeiten(dokument);
+    if (!roh || seiten.isEmpty())
+        return einlesenMit(dokument, std::move(seitenNeuLaden), {});
+    auto promise = std::make_shared<QPromise<EingeleseneAnmerkungen>>();
+    promise->start();
+    auto farben = QtConcurrent::run([roh = std::move(*roh), seiten] { return _anmerkungsFarbenLesen(roh, seiten); });
+    zukunft::wennFertig(nullptr, farben,
+                        [promise, dokument, neuLaden = std::move(seitenNeuLaden)](
+                            QFuture<QHash<int, AnmerkungsFarben>> f) mutable {
+                            QHash<int, AnmerkungsFarben> gefunden;
+                            try {
+                                gefunden = f.result();
+                            } catch (...) {
+                                // Without the file's colours the engine's stand.
+                            }
+                            zukunft::wennFertig(nullptr, einlesenMit(dokument, std::move(neuLaden), gefunden),
+                                                [promise](QFuture<EingeleseneAnmerkungen> e) {
+                                                    try {
+                                                        promise->addResult(e.result());
+                                                    } catch (...) {
+                                                        promise->setException(std::current_exception());
+                                                    }
+                                                    promise->finish();
+                                                });
+                        });
+    return promise->future();
 }
 
 // ---- Worker side ------------------------------------------------------------------
@@ -537,6 +596,11 @@ QHash<int, QList<int>> _eigeneAntwortenAuf(FPDF_PAGE seite) {
 }
 
 AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular) {
+    return _lesenImHintergrund(dokument, seiten, mitFormular, {});
+}
+
+AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular,
+                                   const QHash<int, AnmerkungsFarben>& farben) {
     _pdfiumLaden();
     AnmerkungenRoh ergebnis;
     EngineFormular formular = mitFormular ? _formularOeffnen(dokument) : EngineFormular();
@@ -544,7 +608,68 @@ AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& sei
         EngineSeite seite(dokument, index);
         if (!seite)
             continue;
-        seiteLesen(dokument, seite.get(), index, formular.get(), ergebnis);
+        const auto f = farben.constFind(index);
+        seiteLesen(dokument, seite.get(), index, formular.get(), f != farben.cend() ? &*f : nullptr, ergebnis);
+    }
+    return ergebnis;
+}
+
+std::optional<quint32> anmerkungsFarbe(const QList<std::optional<double>>& komponenten) {
+    const qsizetype n = komponenten.size();
+    if ((n != 1 && n != 3 && n != 4) ||
+        std::any_of(komponenten.cbegin(), komponenten.cend(),
+                    [](const std::optional<double>& k) { return !k || !std::isfinite(*k); }))
+        return std::nullopt;
+    const auto kanal = [](double x) { return quint32(std::lround(std::clamp(x, 0.0, 1.0) * 255.0)); };
+    double r = 0, g = 0, b = 0;
+    if (n == 1) {
+        r = g = b = *komponenten[0];
+    } else if (n == 3) {
+        r = *komponenten[0], g = *komponenten[1], b = *komponenten[2];
+    } else {
+        const double k = *komponenten[3];
+        r = 1 - std::min(1.0, *komponenten[0] + k);
+        g = 1 - std::min(1.0, *komponenten[1] + k);
+        b = 1 - std::min(1.0, *komponenten[2] + k);
+    }
+    return 0xFF000000u | kanal(r) << 16 | kanal(g) << 8 | kanal(b);
+}
+
+QHash<int, AnmerkungsFarben> _anmerkungsFarbenLesen(const QByteArray& roh, const QList<int>& seiten) {
+    QHash<int, AnmerkungsFarben> ergebnis;
+    try {
+        const PdfObjekte objekte = PdfObjekte::text(roh);
+        const QList<qint64> nummern = objekte.seitenNummern();
+        for (int index : seiten) {
+            if (index < 0 || index >= nummern.size())
+                continue;
+            const std::optional<PdfWert> seite = objekte.objekt(nummern[index]);
+            const std::shared_ptr<const PdfDict> dict = seite ? seite->dict() : nullptr;
+            const PdfWert* annotsWert = dict ? dict->wert("/Annots") : nullptr;
+            const std::shared_ptr<const PdfListe> annots = annotsWert ? objekte.array(*annotsWert) : nullptr;
+            if (!annots)
+                continue;
+            AnmerkungsFarben farben;
+            farben.eintraege = int(std::min<qsizetype>(annots->size(), std::numeric_limits<int>::max()));
+            for (int i = 0; i < farben.eintraege; ++i) {
+                const std::shared_ptr<const PdfDict> a = objekte.dict(annots->at(i));
+                const PdfWert* c = a ? a->wert("/C") : nullptr;
+                if (!c)
+                    continue;
+                const std::shared_ptr<const PdfListe> liste = objekte.array(*c);
+                std::optional<quint32> farbe;
+                if (liste && liste->size() <= 4) {
+                    QList<std::optional<double>> komponenten;
+                    for (const PdfWert& k : *liste)
+                        komponenten << objekte.zahl(k);
+                    farbe = anmerkungsFarbe(komponenten);
+                }
+                farben.farben.insert(i, farbe);
+            }
+            ergebnis.insert(index, std::move(farben));
+        }
+    } catch (...) {
+        return {};
     }
     return ergebnis;
 }

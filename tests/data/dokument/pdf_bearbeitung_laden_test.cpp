@@ -5,6 +5,7 @@
 #include "data/engine/anmerkungen_schreiben.h"
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/kommentare/kommentar_xfdf.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/ton/ton.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -398,6 +399,68 @@ TEST(PdfOeffnen, ToeneOhneTonnotizBleibenDieselbeKarte) {
     // Unreadable bytes leave the notes as they are.
     const QMap<int, QList<AnmerkungPtr>> mit{{1, {tonNotiz(1)}}};
     EXPECT_EQ(test::warteAuf(dokument_laden::toeneEinlesen(mit, "kein PDF")).anmerkungen, mit);
+}
+
+// Annotations of other programs carry their colour in /C; most of them have
+// an appearance stream, for which the engine tells no colour at all.
+TEST(PdfOeffnen, FarbenFremderAnmerkungenStammenAusIhremC) {
+    const QByteArray ap = " /AP << /N 20 0 R >>";
+    struct Fall {
+        QByteArray anmerkung;
+        std::optional<quint32> farbe;
+    };
+    const QList<Fall> faelle{
+        {"/Subtype /Highlight /C [1 1 0]" + ap, 0xFFFFFF00},
+        {"/Subtype /Square /C [0.5]" + ap, 0xFF808080},
+        {"/Subtype /Circle /C [0 0.5 1 0.2]" + ap, 0xFFCC4D00},  // CMYK
+        {"/Subtype /Ink /C []" + ap, std::nullopt},
+        {"/Subtype /Square /C [0 0 1]", 0xFF0000FF},  // no appearance: the engine knew it
+        {"/Subtype /Text /C 21 0 R" + ap, 0xFF00FF00},
+        {"/Subtype /Underline" + ap, std::nullopt},
+        {"/Subtype /StrikeOut /C [1 0]" + ap, std::nullopt},
+    };
+    // A link first: it counts in /Annots but is no comment.
+    QByteArray annots = "[30 0 R";
+    QList<std::pair<qint64, QByteArray>> o{
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {20, strom("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 1 rg 0 0 10 10 re f")},
+        {21, "[0 1 0]"},
+        {30, "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /C [1 0 0] >>"},
+    };
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        const qint64 nummer = 40 + i;
+        annots += " " + QByteArray::number(nummer) + " 0 R";
+        o.append({nummer, "<< /Type /Annot " + faelle[i].anmerkung + " /Rect [" + QByteArray::number(20 * i) +
+                              " 100 " + QByteArray::number(20 * i + 10) + " 110] /Contents (" +
+                              QByteArray::number(i) + ") >>"});
+    }
+    o.append({3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Annots " + annots + "] >>"});
+    auto m = oeffnen(test::pdfAusNummerierten(o));
+    const QList<FremdeAnmerkungPtr> fremde = m->eintraege()[0]->fremde;
+    ASSERT_EQ(fremde.size(), faelle.size());
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        EXPECT_EQ(fremde[i]->text, QString::number(i));
+        EXPECT_EQ(fremde[i]->farbe, faelle[i].farbe) << faelle[i].anmerkung.toStdString();
+    }
+    EXPECT_FALSE(m->ungespeichert());
+    test::warteAuf(m->dispose());
+}
+
+// The comments of a file made elsewhere keep their colours in the exchange file.
+TEST(PdfOeffnen, XfdfEinerFremdenDateiTraegtDieFarben) {
+    QFile datei(test::fixturesOrdner() + "/annots.pdf");
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly));
+    auto m = oeffnen(datei.readAll());
+    QList<kommentar_xfdf::KommentarSeite> seiten;
+    for (const SeitenEintragPtr& s : m->eintraege())
+        seiten.append({s->anmerkungen, s->fremde});
+    const QString xfdf = kommentar_xfdf::kommentareAlsXfdf(seiten, "annots.pdf", {}).text;
+    // The three highlights and the square (the one without an appearance).
+    for (const char* farbe : {"#FFE600", "#44C8F5", "#26E600", "#FF0000"})
+        EXPECT_TRUE(xfdf.contains(QStringLiteral("color=\"%1\"").arg(QLatin1String(farbe)))) << farbe;
+    EXPECT_EQ(xfdf.count(QLatin1String("<highlight ")), 3) << xfdf.toStdString();
+    test::warteAuf(m->dispose());
 }
 
 TEST(PdfOeffnen, FehlerNachDemOeffnenErreichtDenAufruferUnveraendert) {

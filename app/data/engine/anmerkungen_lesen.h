@@ -1,0 +1,47 @@
+#pragma once
+// Reading annotations together with the colour entries (/C) the file
+// states for them: the engine tells the colour only of an annotation
+// without an appearance stream, and nearly every annotation has one.
+
+#include "data/engine/anmerkungen_schreiben.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <optional>
+
+namespace velmor::anmerkungen_schreiben {
+
+// The /C entries of one page's annotations as the file states them.
+struct AnmerkungsFarben {
+    // The number of entries of /Annots: the engine counts the same entries,
+    // so that an index means the same annotation to both.
+    int eintraege = 0;
+    // By index in /Annots, for the annotations with a /C: the colour as
+    // opaque ARGB; none for an empty array or one that is no colour.
+    QHash<int, std::optional<quint32>> farben;
+};
+
+// The colour of a /C array's components (none: an entry that is no
+// number): 1 component grey, 3 RGB, 4 CMYK (each channel 1 - min(1, C + K)),
+// components clamped to 0 … 1. Any other length gives none.
+std::optional<quint32> anmerkungsFarbe(const QList<std::optional<double>>& komponenten);
+
+// The /C entries of the annotations on `seiten` (0-based page indices) as
+// the own object reader finds them in the file's bytes; pages it cannot
+// find are left out, a file it cannot read gives none. Reads the whole
+// file: never on the window's thread.
+QHash<int, AnmerkungsFarben> _anmerkungsFarbenLesen(const QByteArray& roh, const QList<int>& seiten);
+
+// anmerkungenEinlesen; with `roh`, the file's bytes (for a protected file:
+// without its security), the colours of the annotations come from their /C
+// entries on every page where the own reader counts as many annotations as
+// the engine (a missing or empty /C: no colour), read off this thread first.
+QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden,
+                                                    std::optional<QByteArray> roh);
+
+// The worker half with the colours found (by page index).
+AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular,
+                                   const QHash<int, AnmerkungsFarben>& farben);
+
+}  // namespace velmor::anmerkungen_schreiben
