@@ -111,14 +111,16 @@ Revisionsbefund revisionPruefen(QByteArrayView datei, const GefundeneSignatur& s
 class Nachtragsbuch;
 
 // revisionPruefen for several signatures of one file, which reads what
-// they share of the file once. The bytes must outlive it.
+// they share of the file once. The bytes must outlive it. None once what
+// all checks of the file may cost together is spent (a file of thousands
+// of revisions of very many objects each): that signature is not judged.
 class Revisionspruefer {
 public:
     explicit Revisionspruefer(QByteArrayView datei);
     ~Revisionspruefer();
     Revisionspruefer(const Revisionspruefer&) = delete;
     Revisionspruefer& operator=(const Revisionspruefer&) = delete;
-    Revisionsbefund pruefen(const GefundeneSignatur& signatur);
+    std::optional<Revisionsbefund> pruefen(const GefundeneSignatur& signatur);
 
 private:
     QByteArrayView _datei;

@@ -1079,13 +1079,28 @@ QList<qint64> beruehrt(const PdfObjekte& alt, const PdfObjekte& neu) {
 
 }  // namespace
 
-// The updates of the file as its text shows them, each running to the end
-// of the next "%%EOF": which of them write an object, and which add
-// validation data or a document time stamp. Read once for all signatures
-// of the file.
+// What the signatures of one file share: the updates of the file as its
+// text shows them, each running to the end of the next "%%EOF" (which of
+// them write an object, and which add validation data or a document time
+// stamp), and the objects parsed so far. Read once for all signatures.
 class Nachtragsbuch {
 public:
     explicit Nachtragsbuch(QByteArrayView datei) : _t(datei) {}
+
+    // The objects parsed so far by the readers of this file's revisions.
+    const std::shared_ptr<PdfQuerverweise::GeteilteObjekte>& objekte() const { return _objekte; }
+
+    // What the comparisons of all signatures together may cost: the
+    // objects their revisions name (each comparison walks them), and the
+    // bytes of the revisions that have to be scanned. False once spent:
+    // a hostile file of thousands of revisions of a hundred thousand
+    // objects each would otherwise keep the check busy for hours.
+    bool verbrauchen(qint64 eintraege, qint64 gescannt) {
+        _eintraege -= eintraege;
+        _gescannt -= gescannt;
+        return !erschoepft();
+    }
+    bool erschoepft() const { return _eintraege < 0 || _gescannt < 0; }
 
     // Every update that ends after `ab` and writes the object numbered
     // `nummer` (its header "nummer g obj" stands in the update's text)
@@ -1162,18 +1177,26 @@ private:
     QByteArrayView _t;
     std::vector<Stueck> _stuecke;
     QHash<qint64, QList<qsizetype>> _schreibend;
+    std::shared_ptr<PdfQuerverweise::GeteilteObjekte> _objekte = std::make_shared<PdfQuerverweise::GeteilteObjekte>();
+    qint64 _eintraege = 16'000'000;
+    qint64 _gescannt = 16 * qint64(_t.size()) + (256LL << 20);
 };
 
 namespace {
 
-Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur, Nachtragsbuch& buch) {
+// None when the bounds for all signatures of the file are spent.
+std::optional<Revisionsbefund> pruefen(QByteArrayView datei, const GefundeneSignatur& signatur, Nachtragsbuch& buch) {
     Revisionsbefund befund;
     const qint64 ende = signatur.bytebereich[2] + signatur.bytebereich[3];
     const bool nachtrag = ende < datei.size();
     if (ende > datei.size() || ende <= 0)
-        return {NachSignatur::inhalt, std::nullopt};
-    const QByteArray signiert = datei.first(ende).toByteArray();
-    const QByteArray ganz = nachtrag ? datei.toByteArray() : signiert;
+        return Revisionsbefund{NachSignatur::inhalt, std::nullopt};
+    if (buch.erschoepft())
+        return std::nullopt;
+    // Views of the caller's bytes, which outlive this check: a file of a
+    // thousand revisions is not copied once for each.
+    const QByteArray signiert = QByteArray::fromRawData(datei.data(), ende);
+    const QByteArray ganz = nachtrag ? QByteArray::fromRawData(datei.data(), datei.size()) : signiert;
     const qint64 groesse = datei.size();
     const NebenValidierung nebenValidierung = [&buch, ende](qint64 nummer) {
         return buch.nebenValidierung(nummer, ende);
@@ -1188,8 +1211,12 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur,
     // follows the tables sees what they say, whatever a scan would find.
     bool reparieren = !alt || !neu;
     if (!reparieren) {
+        if (!buch.verbrauchen(alt->eintraege() + (nachtrag ? neu->eintraege() : 0), 0))
+            return std::nullopt;
         alt->begrenzen(grenze(groesse, 4), grenze(groesse, 16));
         neu->begrenzen(grenze(groesse, 4), grenze(groesse, 16));
+        alt->teilen(buch.objekte());
+        neu->teilen(buch.objekte());
         const QuerverweisFassung a(std::move(*alt)), n(std::move(*neu));
         Pruefung p(a, n, signatur.bytebereich, groesse, nebenValidierung);
         befund.zertifizierung = p.zertifizierung();
@@ -1208,6 +1235,8 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur,
     }
     // No tables that can be followed: readers repair the file by scanning
     // for its objects, and so does the comparison.
+    if (!buch.verbrauchen(0, ende + (nachtrag ? groesse : 0)))
+        return std::nullopt;
     const Schluessel trailerAlt = letzterTrailer(signiert);
     const Schluessel trailerNeu = nachtrag ? letzterTrailer(ganz) : trailerAlt;
     const ScanFassung a(PdfObjekte::text(signiert, grenze(groesse, 4)), trailerAlt.info);
@@ -1260,17 +1289,18 @@ Revisionspruefer::Revisionspruefer(QByteArrayView datei) : _datei(datei), _buch(
 
 Revisionspruefer::~Revisionspruefer() = default;
 
-Revisionsbefund Revisionspruefer::pruefen(const GefundeneSignatur& signatur) {
+std::optional<Revisionsbefund> Revisionspruefer::pruefen(const GefundeneSignatur& signatur) {
     try {
         return signatur::pruefen(_datei, signatur, *_buch);
     } catch (...) {
         // Memory or a reader's failure: nothing can be vouched for.
-        return {NachSignatur::inhalt, std::nullopt};
+        return Revisionsbefund{NachSignatur::inhalt, std::nullopt};
     }
 }
 
 Revisionsbefund revisionPruefen(QByteArrayView datei, const GefundeneSignatur& signatur) {
-    return Revisionspruefer(datei).pruefen(signatur);
+    // Past the bounds on its own: nothing can be vouched for.
+    return Revisionspruefer(datei).pruefen(signatur).value_or(Revisionsbefund{NachSignatur::inhalt, std::nullopt});
 }
 
 }  // namespace signatur

@@ -10,14 +10,14 @@
 
 namespace velmor::signatur {
 
-namespace {
-
 QByteArray bereichSchluessel(const GefundeneSignatur& s) {
     QByteArray k;
     for (const qint64 z : s.bytebereich)
         k.append(QByteArray::number(z)).append(' ');
     return k;
 }
+
+namespace {
 
 // The digests of the signed ranges of many signatures of one file: one
 // running digest per algorithm moves forward through the file, and each
@@ -83,13 +83,16 @@ QList<std::optional<EigenePruefung>> eigenePruefungen(QByteArrayView datei, cons
     const int gesamt = int(geprueft.size());
     if (fortschritt)
         fortschritt(0, gesamt);
-    // What followed each revision, newest first.
+    // What followed each revision, newest first, as far as the bounds of
+    // all comparisons together reach.
     Revisionspruefer revisionen(datei);
     for (int k = 0; k < gesamt; ++k) {
-        ergebnisse[geprueft[size_t(k)]].revision = revisionen.pruefen(liste[geprueft[size_t(k)]]);
+        if (const std::optional<Revisionsbefund> b = revisionen.pruefen(liste[geprueft[size_t(k)]]))
+            ergebnisse[geprueft[size_t(k)]].revision = *b;
         if (fortschritt)
             fortschritt(k + 1, gesamt);
     }
+    std::erase_if(geprueft, [&](qsizetype i) { return !ergebnisse.contains(i); });
     // The signatures' values, in the order their first ranges end.
     std::vector<qsizetype> nachAnfang = geprueft;
     std::stable_sort(nachAnfang.begin(), nachAnfang.end(),

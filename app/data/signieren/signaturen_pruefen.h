@@ -26,6 +26,11 @@ struct EigenePruefung {
 inline constexpr int hoechstensGeprueft = 4096;
 inline constexpr qint64 hoechstensNachgelesen = 64LL << 20;
 
+// Entries with the same ranges are one signature: a gap that is the
+// /Contents string holds the same value wherever it is named from. The
+// key they share.
+QByteArray bereichSchluessel(const GefundeneSignatur& s);
+
 // For each entry of `liste`, in its order: its checks, or none for one
 // whose gap is not its /Contents string and for those beyond the bounds
 // (the newest signatures are checked first). Entries with the same ranges

@@ -28,14 +28,6 @@ std::optional<QByteArray> dateiLesen(const QString& pfad) {
     return f.readAll();
 }
 
-// Entries with the same ranges are one check: a gap that is the /Contents
-// string holds the same value wherever it is named from.
-QByteArray pruefSchluessel(const GefundeneSignatur& s) {
-    QByteArray k;
-    for (const qint64 z : s.bytebereich)
-        k.append(QByteArray::number(z)).append(' ');
-    return k;
-}
 
 }  // namespace
 
@@ -58,7 +50,7 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
     {
         QSet<QByteArray> gesehen;
         gefunden.removeIf([&](const GefundeneSignatur& s) {
-            const QByteArray k = pruefSchluessel(s);
+            const QByteArray k = signatur::bereichSchluessel(s);
             if (gesehen.contains(k))
                 return true;
             gesehen.insert(k);
@@ -110,7 +102,7 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
         std::stable_sort(reihe.begin(), reihe.end(), [&](qsizetype x, qsizetype y) { return ende(x) > ende(y); });
         qint64 budget = hostBytes + 2 * qint64(datei->size());
         for (const qsizetype i : std::as_const(reihe)) {
-            const QByteArray k = pruefSchluessel(gefunden[i]);
+            const QByteArray k = signatur::bereichSchluessel(gefunden[i]);
             const qint64 signiert = gefunden[i].bytebereich[1] + gefunden[i].bytebereich[3];
             if (mitHost.contains(k) || signiert > budget)
                 continue;
@@ -141,7 +133,7 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
         }
         s.danach = s.ganzeDatei ? NachSignatur::nichts : e->revision.danach;
         s.zertifizierung = e->revision.zertifizierung;
-        const QByteArray schluessel = pruefSchluessel(s);
+        const QByteArray schluessel = signatur::bereichSchluessel(s);
         if (!geprueft.contains(schluessel)) {
             std::optional<PruefErgebnis> ergebnis = SignaturDienst::nurEigenes(e->cms);
             if (mitHost.contains(schluessel)) {
