@@ -11,6 +11,8 @@
 #include "data/signatur/pkcs12.h"
 #include "data/signieren/signaturen_finden.h"
 #include "data/signieren/signatur_dienst.h"
+#include "data/signieren/signaturen_pruefen.h"
+#include "gemeinsam/testhilfe.h"
 #include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
@@ -93,6 +95,46 @@ static void SignaturenPruefen(benchmark::State& state) {
     }
 }
 BENCHMARK(SignaturenPruefen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A file of many signatures (VELMOR_BENCH_VIELE, else a page signed 300
+// times here, one update each): every signature checked in one run, what
+// followed each revision and our check of each value, as the panel does.
+static void VieleSignaturenPruefen(benchmark::State& state) {
+    QByteArray datei;
+    if (const QString pfad = qEnvironmentVariable("VELMOR_BENCH_VIELE"); !pfad.isEmpty()) {
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("VELMOR_BENCH_VIELE not readable");
+            return;
+        }
+        datei = f.readAll();
+    } else {
+        const Pfx pfx = Pfx::lesen(
+            digitale_id::_erstellen("Bench", "Velmor", "", "Kennwort", QDateTime::currentDateTimeUtc()), "Kennwort");
+        datei = test::pdfMitSeiten({"Vertrag"});
+        for (int i = 0; i < 300; ++i)
+            datei = test::signiertesPdf(datei, [&](const QByteArray& d) { return cms::cmsSignieren(d, pfx, true); },
+                                        {.platz = 8192, .dazu = true});
+    }
+    int geprueft = 0, gueltig = 0;
+    for (auto _ : state) {
+        QElapsedTimer uhr;
+        uhr.start();
+        const QList<GefundeneSignatur> liste = signatur::signaturenFinden(datei);
+        const QList<std::optional<signatur::EigenePruefung>> r = signatur::eigenePruefungen(datei, liste);
+        geprueft = gueltig = 0;
+        for (const auto& e : r)
+            if (e) {
+                ++geprueft;
+                gueltig += e->cms.gueltig ? 1 : 0;
+            }
+        state.SetIterationTime(uhr.nsecsElapsed() / 1e9);
+    }
+    state.counters["MB"] = datei.size() / 1e6;
+    state.counters["geprueft"] = geprueft;
+    state.counters["gueltig"] = gueltig;
+}
+BENCHMARK(VieleSignaturenPruefen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 int main(int argc, char** argv) {
     QCoreApplication anwendung(argc, argv);

@@ -27,7 +27,7 @@ enum class Urteil { unpruefbar, vertraut, gueltig, ungueltig };
 // revision (if anything) left the content alone, and a certification
 // allowed it.
 Urteil urteil(const SignaturBefund& b) {
-    if (!b.second)
+    if (!b.second || b.first.ungeprueft)
         return Urteil::unpruefbar;
     if (b.second->gueltig && (b.first.ganzeDatei || b.first.danach != NachSignatur::inhalt) &&
         !b.first.zertifizierungVerletzt())
@@ -118,7 +118,10 @@ QStringList _signaturZeilen(const SignaturBefund& befund) {
     const auto& [s, e] = befund;
     QStringList zeilen;
     const QString pades = e && e->pades ? QStringLiteral(" (PAdES)") : QString();
-    if (!e)
+    if (s.ungeprueft)
+        // Nothing was looked at: neither the value nor what followed.
+        zeilen << sprache::tr("Nicht geprüft (zu viele Signaturen in der Datei)");
+    else if (!e)
         zeilen << sprache::tr("Nicht prüfbar");
     else if (e->gueltig && e->dokumentZeitstempel)
         zeilen << (s.ganzeDatei ? sprache::tr("Dokument-Zeitstempel gültig")
@@ -139,7 +142,7 @@ QStringList _signaturZeilen(const SignaturBefund& befund) {
     }
     if (e && e->zeitstempel)
         zeilen << sprache::tr("Zeitstempel: {0}", {_ortsZeit(*e->zeitstempel)});
-    if (s.zertifizierung) {
+    if (s.zertifizierung && !s.ungeprueft) {
         switch (*s.zertifizierung) {
         case 2:
             zeilen << sprache::tr("Zertifiziert: danach nur Formulare ausfüllen und signieren erlaubt");
@@ -152,9 +155,9 @@ QStringList _signaturZeilen(const SignaturBefund& befund) {
             break;
         }
     }
-    if (s.zertifizierungVerletzt())
+    if (s.zertifizierungVerletzt() && !s.ungeprueft)
         zeilen << sprache::tr("Die Änderungen nach der Zertifizierung sind nicht erlaubt");
-    if (!s.ganzeDatei) {
+    if (!s.ganzeDatei && !s.ungeprueft) {
         switch (s.danach) {
         case NachSignatur::nurValidierung:
             zeilen << sprache::tr("Danach nur Validierungsdaten oder Dokument-Zeitstempel hinzugefügt");

@@ -74,7 +74,13 @@ QByteArray signiertesPdf(const QByteArray& pdf, const Signierer& signieren, cons
                    wert("/Name", angaben.name) + wert("/M", angaben.zeit) + wert("/Reason", angaben.grund) +
                    wert("/Location", angaben.ort) + " /ByteRange " + leer + " /Contents <" +
                    QByteArray(angaben.platz * 2, '0') + "> " + angaben.nachContents + ">>";
-    QByteArray datei = roh.nachtragen(objekte);
+    std::optional<QByteArray> neueInfo;
+    if (!angaben.info.isEmpty()) {
+        const qint64 info = PdfRoh::verweis(roh.trailer(), "/Info").value_or(sig + 1);
+        objekte[info] = angaben.info;
+        neueInfo = QByteArray::number(info) + " 0 R";
+    }
+    QByteArray datei = roh.nachtragen(objekte, neueInfo);
 
     const auto [b, c] = letzteLuecke(datei);
     const QByteArray bereich = ("[0 " + QByteArray::number(b) + ' ' + QByteArray::number(c) + ' ' +

@@ -24,6 +24,10 @@ struct SignaturAngaben {
     // The field joins the form and the page's annotations the file has
     // (both written directly in their dictionaries) instead of replacing them.
     bool dazu = false;
+    // The document information the signer writes in the same update, as
+    // many do on every update (/ModDate, /Producer): it replaces the object
+    // the trailer names, or becomes a new one the trailer then names.
+    QByteArray info;
 };
 
 // The signed bytes in, the DER of the CMS out.

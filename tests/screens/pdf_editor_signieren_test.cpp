@@ -17,6 +17,7 @@
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -282,7 +283,8 @@ TEST_F(PdfEditorSignierenTest, ZeitstempelFehlerBehaeltDialogUndEingaben) {
 // A document certified to allow no changes afterwards: a further signature
 // breaks the certification, and the user is asked before the signed copy is
 // saved anywhere. "Abbrechen" saves nothing; "Trotzdem speichern" goes on.
-TEST_F(PdfEditorSignierenTest, ZertifizierungOhneAenderungenFragtVorDemSpeichern) {
+// One page certified to allow no changes afterwards.
+static QByteArray ohneAenderungenZertifiziert() {
     const Pfx pfx = Pfx::lesen(idBytes(), "geheim");
     signatur::SignaturAngaben a;
     a.name = "Erste";
@@ -292,12 +294,18 @@ TEST_F(PdfEditorSignierenTest, ZertifizierungOhneAenderungenFragtVorDemSpeichern
     // the bytes are signed.
     QByteArray datei = v.datei();
     const qsizetype p = datei.indexOf("/P 2 /V /1.2");
-    ASSERT_GT(p, 0);
+    EXPECT_GT(p, 0);
     datei[p + 3] = '1';
     const signatur::SignaturVorbereitung v1(datei, v.bereich());
     const QByteArray zertifiziert = v1.einsetzen(cms::cmsSignieren(v1.zuSignieren(), pfx, false));
-    ASSERT_EQ(signatur::revisionPruefen(zertifiziert, signatur::signaturenFinden(zertifiziert).first()).zertifizierung,
+    EXPECT_EQ(signatur::revisionPruefen(zertifiziert, signatur::signaturenFinden(zertifiziert).first()).zertifizierung,
               1);
+    return zertifiziert;
+}
+
+TEST_F(PdfEditorSignierenTest, ZertifizierungOhneAenderungenFragtVorDemSpeichern) {
+    const Pfx pfx = Pfx::lesen(idBytes(), "geheim");
+    const QByteArray zertifiziert = ohneAenderungenZertifiziert();
     const QString pfad = test::dateiSchreiben(ordner.path(), "Vertrag.pdf", zertifiziert);
     starten(zertifiziert, pfad);
     test::WaehlerAttrappe waehler;
@@ -427,4 +435,31 @@ TEST_F(PdfEditorSignierenTest, StempelBleibtNebenEigenemRechteck) {
     EXPECT_NE(editor->viewer().dokument()->nativerHandle(), bearbeitung->quellen()[0]->handle())
         << "the editor shows its own copy";
     EXPECT_EQ(stempelPunkte(), vorher);
+}
+
+// The same certified file after a document time stamp, whose writer noted
+// itself and the date in the document information in the same update, as
+// writers do: that keeps the certification, so signing it once more
+// breaks it and asks first, as on the file without the time stamp.
+TEST_F(PdfEditorSignierenTest, ZertifizierungMitZeitstempelFragtVorDemSpeichern) {
+    const Pfx pfx = Pfx::lesen(idBytes(), "geheim");
+    // What the time stamp's token holds does not matter here: only what
+    // the update writes.
+    const QByteArray gestempelt = test::signiertesPdf(
+        ohneAenderungenZertifiziert(), [&](const QByteArray& d) { return cms::cmsSignieren(d, pfx, false); },
+        {.name = {}, .zeit = {}, .grund = {}, .platz = 8192, .typ = "/DocTimeStamp", .subFilter = "/ETSI.RFC3161",
+         .dazu = true, .info = "<< /Producer (Zeitstempler 1.0) /ModDate (D:20260101120000Z) >>"});
+    ASSERT_FALSE(signatur::zertifizierungGebrochen(gestempelt, {}));
+    const QString pfad = test::dateiSchreiben(ordner.path(), "Gestempelt.pdf", gestempelt);
+    starten(gestempelt, pfad);
+    test::WaehlerAttrappe waehler;
+    waehler.speichernAntworten = {ordner.filePath("zwei.pdf")};
+
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(false));
+    QDialog* frage = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (frage = editorDialog("zertifizierung_frage")) != nullptr; }));
+    dialogKlicken(frage, "zertifizierung_frage_abbrechen");
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    EXPECT_TRUE(waehler.anfragen.isEmpty()) << "no save dialog";
+    EXPECT_EQ(lesen(pfad), gestempelt);
 }

@@ -218,8 +218,8 @@ TEST_F(SignaturenPruefenTest, OhneDateiUndOhneAnfangsbytes) {
 }
 
 // A host that fails every check: each entry is listed as not checkable.
-// Entries with the same ranges are checked once, and a file with very many
-// signatures has only the first ones checked.
+// Entries with the same ranges are checked once, each of them, however
+// many the file holds.
 TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
     KanalBote bote;
     MethodChannel host{&bote, KanalBote::Seite::host, SignaturDienst::kanalName};
@@ -230,7 +230,7 @@ TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
     });
     SignaturDienst::verbinden(&bote);
 
-    const int anzahl = EditorSignaturen::hoechstensGeprueft + 2;
+    const int anzahl = 66;
     QByteArray text = "%PDF-1.7\n";
     for (int i = 0; i < anzahl; ++i) {
         text += "<< /Name (S" + QByteArray::number(i) + ") /Contents <";
@@ -253,7 +253,7 @@ TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
     ASSERT_EQ(e.size(), anzahl);
     for (const auto& [urteil, zeilen] : e)
         EXPECT_TRUE(urteil == "unpruefbar" && zeilen.startsWith("Nicht prüfbar")) << zeilen.toStdString();
-    EXPECT_EQ(aufrufe, EditorSignaturen::hoechstensGeprueft);
+    EXPECT_EQ(aufrufe, anzahl);
     ASSERT_NO_FATAL_FAILURE(schliessen(d));
 }
 
@@ -273,6 +273,33 @@ TEST_F(SignaturenPruefenTest, VerschluesselteWerteNichtAlsRauschen) {
         EXPECT_TRUE(text.contains("Zertifiziert: danach keine Änderungen erlaubt")) << text.toStdString();
         for (const char* zeile : {"\nGrund: ", "\nOrt: ", "\nZeit: "})
             EXPECT_FALSE(text.contains(QLatin1StringView(zeile))) << text.toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(schliessen(d));
+}
+
+// A file signed seventy times by one after the other: every entry has its
+// verdict, the newest covering the file, each older one valid for its
+// revision with only further signatures after it; none is left unchecked
+// or said to have had its content changed.
+TEST_F(SignaturenPruefenTest, VieleSignaturenAlleGeprueft) {
+    static const Pfx pfx = Pfx::lesen(
+        digitale_id::_erstellen("Erika Mustermann", "Velmor", "", "pw", QDateTime::currentDateTimeUtc()), "pw");
+    QByteArray pdf = test::pdfMitSeiten({"Vertrag"});
+    for (int i = 0; i < 70; ++i)
+        pdf = test::signiertesPdf(pdf, [](const QByteArray& d) { return cms::cmsSignieren(d, pfx, true); },
+                                  {.platz = 4096, .dazu = true});
+    QDialog* d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(panelZurDatei(pdf, "Siebzig.pdf", d));
+    const auto e = eintraege(d);
+    ASSERT_EQ(e.size(), 70);
+    for (qsizetype i = 0; i < e.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e[i].first, "gueltig");
+        EXPECT_TRUE(e[i].second.startsWith(i == 69 ? "Signatur gültig (PAdES)\n"
+                                                    : "Signatur gültig für die signierte Fassung (PAdES)\n"))
+            << e[i].second.toStdString();
+        EXPECT_EQ(e[i].second.contains("Danach nur weitere Signaturen hinzugefügt"), i < 69);
+        EXPECT_FALSE(e[i].second.contains("Inhalt"));
     }
     ASSERT_NO_FATAL_FAILURE(schliessen(d));
 }

@@ -66,8 +66,14 @@ TEST_F(SignaturenDialogTest, ZeilenUndUrteilJeBefund) {
         werkzeug_dialoge::SignaturBefund befund;
         QString urteil, titel, zeilen;
     };
+    GefundeneSignatur ungeprueft = zertifiziert(gefunden(false, "Abnahme"), 1);
+    ungeprueft.ungeprueft = true;
+    ungeprueft.danach = NachSignatur::inhalt;
     const QList<Fall> faelle{
         {"not checkable", {gefunden(true), std::nullopt}, "unpruefbar", "Aus dem Dictionary", "Nicht prüfbar"},
+        // Beyond what one run checks: nothing said of what followed it.
+        {"left unchecked", {ungeprueft, std::nullopt}, "unpruefbar", "Aus dem Dictionary",
+         "Nicht geprüft (zu viele Signaturen in der Datei)\nGrund: Abnahme"},
         {"valid, trusted, PAdES", {gefunden(true), ergebnis(true, true, true, true)}, "vertraut", "Erika",
          "Signatur gültig (PAdES)\nZertifikat vertrauenswürdig (Test CA)"},
         {"valid, not trusted", {gefunden(true), ergebnis(true, true, false)}, "gueltig", "Erika",

@@ -405,6 +405,14 @@ std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer,
     if (o == generation->second || !t.sliced(o).startsWith("obj"))
         return std::nullopt;
     const qsizetype start = o + 3;
+    if (_geteilt && !nurOben) {
+        qsizetype ende = 0;
+        if (std::optional<PdfWert> wert = _geteilt->finden(start, t.size(), ende)) {
+            if (danach)
+                *danach = ende;
+            return wert;
+        }
+    }
     if (_arbeit && _arbeit->load() <= 0)
         return std::nullopt;
     PdfParser parser(
@@ -415,12 +423,40 @@ std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer,
             _arbeit->fetch_sub(parser.pos());
         if (danach)
             *danach = start + parser.pos();
+        if (_geteilt && !nurOben)
+            _geteilt->ablegen(start, wert, start + parser.pos(), t.size());
         return wert;
     } catch (const Fehler&) {
         if (_arbeit)
             _arbeit->fetch_sub(parser.pos());
         return std::nullopt;
     }
+}
+
+namespace {
+// What a parse may look at past the end of its value: the tokens of a
+// reference ("12 0 R") after a number, whitespace between them.
+constexpr qsizetype nachlaufGeteilt = 64;
+}  // namespace
+
+std::optional<PdfWert> PdfQuerverweise::GeteilteObjekte::finden(qsizetype start, qsizetype textLaenge,
+                                                               qsizetype& ende) const {
+    const std::lock_guard<std::mutex> sperre(_sperre);
+    const auto it = _werte.constFind(start);
+    if (it == _werte.constEnd() || it->second + nachlaufGeteilt > textLaenge)
+        return std::nullopt;
+    ende = it->second;
+    return it->first;
+}
+
+void PdfQuerverweise::GeteilteObjekte::ablegen(qsizetype start, const PdfWert& wert, qsizetype ende,
+                                               qsizetype textLaenge) {
+    // A value that ends close to the end of the reader's bytes may read
+    // otherwise where more bytes follow.
+    if (ende + nachlaufGeteilt > textLaenge)
+        return;
+    const std::lock_guard<std::mutex> sperre(_sperre);
+    _werte.insert(start, {wert, ende});
 }
 
 qsizetype PdfQuerverweise::_naechstesStromEnde(qsizetype ab) const {

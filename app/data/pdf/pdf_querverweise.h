@@ -110,6 +110,24 @@ public:
     };
     static std::optional<StromAbschnitt> stromAbschnitt(const QByteArray& text, qsizetype ort);
 
+    // Objects parsed by readers of the revisions of one file: each reader
+    // reads the file's bytes up to the end of its revision, and an object
+    // at an offset reads the same in every one that holds its text and
+    // what follows it closely. A file of a thousand revisions has each
+    // object parsed once for all of them, not once for each revision.
+    class GeteilteObjekte {
+    public:
+        std::optional<PdfWert> finden(qsizetype start, qsizetype textLaenge, qsizetype& ende) const;
+        void ablegen(qsizetype start, const PdfWert& wert, qsizetype ende, qsizetype textLaenge);
+
+    private:
+        mutable std::mutex _sperre;
+        QHash<qsizetype, std::pair<PdfWert, qsizetype>> _werte;
+    };
+    // Parses through `geteilt` from now on; the bytes of every reader that
+    // shares it must be the beginnings of one file's bytes.
+    void teilen(std::shared_ptr<GeteilteObjekte> geteilt) { _geteilt = std::move(geteilt); }
+
     // Reads the object streams the tables name on several threads at once,
     // as far as maxVorab reaches, for a reader that will ask for objects
     // spread over most of them (the page tree with its annotations). A
@@ -197,6 +215,7 @@ private:
     // Shared with the branches, which read the same bytes.
     std::shared_ptr<StromEnden> _stromEnden = std::make_shared<StromEnden>();
     mutable bool _fehlerhaft = false;
+    std::shared_ptr<GeteilteObjekte> _geteilt;
     // The object text still to be parsed (begrenzen()); none: unbounded.
     std::shared_ptr<std::atomic<qint64>> _arbeit;
 };

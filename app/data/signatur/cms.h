@@ -80,6 +80,13 @@ bool _gleich(QByteArrayView a, QByteArrayView b);
 
 // Checks a detached signature against the signed bytes. Never throws.
 CmsErgebnis cmsPruefen(const QByteArray& daten, const QByteArray& cms);
+// The digest of the signed bytes by the given algorithm.
+using Abdruck = std::function<QByteArray(HashArt)>;
+// The same check given only the digests of the signed bytes, as a caller
+// that digests many signed ranges of one file in one pass hands them.
+CmsErgebnis cmsPruefenMit(const Abdruck& daten, const QByteArray& cms);
+// The digests of `daten`, which must outlive the function.
+Abdruck abdruckVon(const QByteArray& daten);
 // The genTime of an RFC 3161 token whose imprint is the hash of
 // `signaturWert`, and whether the token's own signature verified.
 TokenZeit _zeitAusToken(const Der& token, const QByteArray& signaturWert);

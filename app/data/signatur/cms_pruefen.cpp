@@ -8,6 +8,10 @@
 
 namespace velmor::cms {
 
+Abdruck abdruckVon(const QByteArray& daten) {
+    return [&daten](HashArt art) { return krypto::hash(art, daten); };
+}
+
 namespace {
 
 QString digestOid(HashArt art) {
@@ -64,7 +68,7 @@ bool istEcdsa(const QString& verfahren) {
 // SHA-1), salt length (default 20), trailer field 1. Parameters outside
 // that form are not checked.
 bool rsaPssPasst(const OeffentlicherSchluessel& schluessel, const QByteArray& signatur, const Der& algorithmus,
-                 const QByteArray& signiert) {
+                 const Abdruck& signiert) {
     HashArt hash = HashArt::Sha1;
     HashArt mgf1 = HashArt::Sha1;
     qint64 salz = 20;
@@ -95,7 +99,7 @@ bool rsaPssPasst(const OeffentlicherSchluessel& schluessel, const QByteArray& si
     }
     if (salz < 0 || salz > 1024)
         return false;
-    return schluessel.rsaPssPruefen(signatur, krypto::hash(hash, signiert), hash, mgf1, static_cast<int>(salz));
+    return schluessel.rsaPssPruefen(signatur, signiert(hash), hash, mgf1, static_cast<int>(salz));
 }
 
 // Whether the certificate is the one the signed ESS attribute names by its
@@ -119,7 +123,7 @@ bool zertifikatWieSigniert(const Der& attributWert, const X509& zertifikat, bool
 // facts become known. `zeitstempel` handles the unsigned attributes of the
 // signer (given the SignerInfo and the signature value) before the
 // signature is verified; the token check passes none.
-void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& e,
+void signerPruefen(const Der& signedData, const Abdruck& daten, CmsErgebnis& e,
                    const std::function<void(const Der&, const QByteArray&)>& zeitstempel) {
     QList<X509> zertifikate;
     for (const Der& feld : signedData.kinder())
@@ -160,7 +164,10 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
     if (zeitstempel)
         zeitstempel(signerInfo, signatur);
 
-    QByteArray signiert = daten;
+    // What the signature value signs: the bytes themselves, or with signed
+    // attributes those attributes, which name the bytes' digest.
+    Abdruck signiert = daten;
+    QByteArray attributBytes;
     if (attribute) {
         std::optional<QByteArray> erwartet;
         std::optional<std::pair<Der, bool>> essZertifikat;
@@ -175,7 +182,7 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
                 essZertifikat = std::pair{a.kind(1).kind(0), false};
             }
         }
-        if (!erwartet || !_gleich(*erwartet, krypto::hash(art, daten))) {
+        if (!erwartet || !_gleich(*erwartet, daten(art))) {
             e.gueltig = false;
             e.fehler = sprache::tr("Dokument nach dem Signieren verändert");
             return;
@@ -186,7 +193,8 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
             return;
         }
         // Signed is the attribute SET OF, not the [0] it is stored under.
-        signiert = Der(0x31, attribute->inhalt()).kodieren();
+        attributBytes = Der(0x31, attribute->inhalt()).kodieren();
+        signiert = abdruckVon(attributBytes);
     }
 
     const auto schluessel = zertifikat->oeffentlicherSchluessel();
@@ -197,11 +205,10 @@ void signerPruefen(const Der& signedData, const QByteArray& daten, CmsErgebnis& 
     if (schluessel->istRsa() && signaturAlgorithmus == oid::rsaPss) {
         e.gueltig = rsaPssPasst(*schluessel, signatur, *algorithmus, signiert);
     } else if (schluessel->istRsa() && istRsaPkcs1(signaturAlgorithmus)) {
-        e.gueltig = rsaPasst(*schluessel, signatur, art, krypto::hash(art, signiert));
+        e.gueltig = rsaPasst(*schluessel, signatur, art, signiert(art));
     } else if (!schluessel->istRsa() && istEcdsa(signaturAlgorithmus)) {
         const Der rs = Der::lesen(signatur);
-        e.gueltig = schluessel->ecdsaPruefen(rs.kind(0).alsGanzzahl(), rs.kind(1).alsGanzzahl(),
-                                             krypto::hash(art, signiert));
+        e.gueltig = schluessel->ecdsaPruefen(rs.kind(0).alsGanzzahl(), rs.kind(1).alsGanzzahl(), signiert(art));
     } else {
         nichtGeprueft(signaturAlgorithmus);
     }
@@ -226,16 +233,16 @@ std::optional<QByteArray> tstInfoBytes(const Der& signedData) {
 // covers the TSTInfo it carries, and that names the hash of the signed
 // bytes as its imprint; the time counts as verified only from a key made
 // for timestamps alone, as for a timestamp on a signature.
-void dokumentZeitstempelPruefen(const Der& token, const QByteArray& tstBytes, const QByteArray& daten,
+void dokumentZeitstempelPruefen(const Der& token, const QByteArray& tstBytes, const Abdruck& daten,
                                 CmsErgebnis& e) {
     e.dokumentZeitstempel = true;
     const Der tstInfo = Der::lesen(tstBytes);
     const Der abdruck = tstInfo.kind(2);
     const HashArt art = Pfx::hashFuer(abdruck.kind(0).kind(0).alsOid());
-    signerPruefen(_signedData(token), tstBytes, e, nullptr);
+    signerPruefen(_signedData(token), abdruckVon(tstBytes), e, nullptr);
     if (!e.gueltig)
         return;
-    if (!_gleich(krypto::hash(art, daten), abdruck.kind(1).inhalt())) {
+    if (!_gleich(daten(art), abdruck.kind(1).inhalt())) {
         e.gueltig = false;
         e.fehler = sprache::tr("Dokument nach dem Signieren verändert");
         return;
@@ -274,7 +281,7 @@ TokenZeit _zeitAusToken(const Der& token, const QByteArray& signaturWert) {
         // it: the TSTInfo is the token's signed content.
         CmsErgebnis eigene;
         try {
-            signerPruefen(signedData, tstBytes, eigene, nullptr);
+            signerPruefen(signedData, abdruckVon(tstBytes), eigene, nullptr);
         } catch (...) {
             eigene.gueltig = false;
         }
@@ -289,7 +296,9 @@ TokenZeit _zeitAusToken(const Der& token, const QByteArray& signaturWert) {
     return ergebnis;
 }
 
-CmsErgebnis cmsPruefen(const QByteArray& daten, const QByteArray& cms) {
+CmsErgebnis cmsPruefen(const QByteArray& daten, const QByteArray& cms) { return cmsPruefenMit(abdruckVon(daten), cms); }
+
+CmsErgebnis cmsPruefenMit(const Abdruck& daten, const QByteArray& cms) {
     CmsErgebnis e;
     try {
         const Der wurzel = Der::lesen(cms);

@@ -284,6 +284,12 @@ Pruefsumme::Pruefsumme(HashArt art) : _art(art), _z(std::make_unique<Zustand>())
         fehlgeschlagen();
 }
 
+Pruefsumme::Pruefsumme(const Pruefsumme& andere) : _art(andere._art), _z(std::make_unique<Zustand>()) {
+    _z->ctx = EVP_MD_CTX_new();
+    if (!_z->ctx || EVP_MD_CTX_copy_ex(_z->ctx, andere._z->ctx) != 1)
+        fehlgeschlagen();
+}
+
 Pruefsumme::~Pruefsumme() = default;
 
 void Pruefsumme::dazu(QByteArrayView daten) {

@@ -27,7 +27,8 @@ class Pruefsumme {
 public:
     explicit Pruefsumme(HashArt art);
     ~Pruefsumme();
-    Pruefsumme(const Pruefsumme&) = delete;
+    // A copy goes on from what was added so far, on its own.
+    Pruefsumme(const Pruefsumme& andere);
     Pruefsumme& operator=(const Pruefsumme&) = delete;
 
     void dazu(QByteArrayView daten);

@@ -129,10 +129,19 @@ QFuture<QList<ZertifikatEintrag>> SignaturDienst::zertifikate() {
     });
 }
 
+PruefErgebnis SignaturDienst::nurEigenes(const CmsErgebnis& eigen) {
+    return {eigen.aussteller, eigen.fehler, eigen.gueltig,      eigen.name,
+            eigen.pades,      false,        false,              eigen.zeitstempel,
+            eigen.dokumentZeitstempel};
+}
+
 QFuture<PruefErgebnis> SignaturDienst::pruefen(const QByteArray& daten, const QByteArray& cms) {
-    const CmsErgebnis eigen = cms::cmsPruefen(daten, cms);
-    const PruefErgebnis allein{eigen.aussteller, eigen.fehler,      eigen.gueltig, eigen.name, eigen.pades, false,
-                               false,            eigen.zeitstempel, eigen.dokumentZeitstempel};
+    return pruefen(daten, cms, cms::cmsPruefen(daten, cms));
+}
+
+QFuture<PruefErgebnis> SignaturDienst::pruefen(const QByteArray& daten, const QByteArray& cms,
+                                               const CmsErgebnis& eigen) {
+    const PruefErgebnis allein = nurEigenes(eigen);
     // The host checks signatures over the bytes they sign; a time stamp
     // token signs its own content and only names their hash.
     if (eigen.dokumentZeitstempel)

@@ -16,6 +16,7 @@
 namespace velmor {
 
 class KanalBote;
+struct CmsErgebnis;
 
 struct SignaturErgebnis {
     QByteArray cms;  // DER of the CMS ContentInfo
@@ -81,6 +82,11 @@ public:
     // decides and trust stays unexamined. Fails only when the host answers
     // with an error or with something other than a map.
     static QFuture<PruefErgebnis> pruefen(const QByteArray& daten, const QByteArray& cms);
+    // The same with our check already made (`eigen`, over `daten`).
+    static QFuture<PruefErgebnis> pruefen(const QByteArray& daten, const QByteArray& cms, const CmsErgebnis& eigen);
+    // Our check alone, as the verdict when the host is not asked: trust
+    // stays unexamined.
+    static PruefErgebnis nurEigenes(const CmsErgebnis& eigen);
 
     // POSTs a timestamp request with a 30-second limit; the body of a 200
     // answer (at most 1 MiB).

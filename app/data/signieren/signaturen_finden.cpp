@@ -146,7 +146,8 @@ public:
     }
 
     // The value of the first occurrence in [von, bis); empty when it does
-    // not end inside, or when the reading budget is spent.
+    // not end inside, or when the reading budget is spent. A value longer
+    // than anyone reads is given by its beginning and "…".
     QString wert(qsizetype von, qsizetype bis, qint64& budget) {
         const auto it = std::lower_bound(_vorkommen.begin(), _vorkommen.end(), von,
                                          [](const Vorkommen& v, qsizetype p) { return v.start < p; });
@@ -154,13 +155,34 @@ public:
             return {};
         if (!it->text) {
             const qsizetype laenge = it->ende + 1 - it->auf;
-            if (laenge > budget)
+            const qsizetype gelesen = std::min(laenge, maxWertText);
+            if (gelesen > budget)
                 return {};
-            budget -= laenge;
-            it->text = pdf_nachtrag::pdfTextLesen(_t.sliced(it->auf, laenge));
+            budget -= gelesen;
+            if (laenge == gelesen) {
+                it->text = pdf_nachtrag::pdfTextLesen(_t.sliced(it->auf, laenge));
+            } else {
+                // Hexadecimal digits in groups of four (a UTF-16 character
+                // each); a literal string not cut inside an escape.
+                const bool hex = _t[it->auf] == '<';
+                QByteArray anfang = _t.sliced(it->auf, hex ? 1 + ((maxWertText - 2) / 4) * 4 : maxWertText - 1).toByteArray();
+                if (!hex) {
+                    qsizetype striche = 0;
+                    while (striche < anfang.size() - 1 && anfang[anfang.size() - 1 - striche] == '\\')
+                        ++striche;
+                    if (striche % 2 == 1)
+                        anfang.chop(1);
+                }
+                anfang.append(hex ? '>' : ')');
+                it->text = pdf_nachtrag::pdfTextLesen(anfang) + QStringLiteral("…");
+            }
         }
         return *it->text;
     }
+
+    // How much of a value's text is read: more than any reason or name
+    // that is meant to be read.
+    static constexpr qsizetype maxWertText = 1024;
 
 private:
     struct Vorkommen {
@@ -218,10 +240,10 @@ QHash<qsizetype, qsizetype> klammerEnden(QByteArrayView t, const std::vector<qsi
 }
 
 // How far past a signature's /Contents (or its /ByteRange, when that
-// stands behind) its dictionary is looked for: further than any signer
-// writes its values, and little enough that a dictionary left open costs
-// no more.
-constexpr qsizetype maxDictRest = 64 << 10;
+// stands behind) its dictionary is looked for: past values of megabytes,
+// which are shown shortened. What all dictionaries together cost is
+// bounded by the file's size.
+constexpr qsizetype maxDictRest = 16 << 20;
 
 // Where the dictionary closes that `von` stands in at its top level: the
 // index after its ">>", read as a reader would, strings skipped and nested

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace velmor {
@@ -53,6 +54,9 @@ struct GefundeneSignatur {
     // Set from signatur::revisionPruefen (signaturenFinden leaves them):
     // until a revision is judged, whatever followed it counts.
     NachSignatur danach = NachSignatur::inhalt;
+    // Left unchecked (a file with more signatures than are checked): its
+    // entry claims nothing of what followed it, whatever `danach` holds.
+    bool ungeprueft = false;
     // The signature certifies the document, and what it allows afterwards:
     // its DocMDP permission /P (1 nothing but validation data and document
     // time stamps, 2 also filling in forms and signing, 3 also annotations).
@@ -72,9 +76,10 @@ namespace signatur {
 // Every /ByteRange [a b c d] with a = 0, c + d within the file and a gap
 // c − b of at least 2, in file order. The values /Name, /M, /Reason and
 // /Location are read from the dictionary's start (the last "<<" before the
-// /ByteRange) up to its end, looked for at most 64 KiB behind the later of
+// /ByteRange) up to its end, looked for at most 16 MiB behind the later of
 // the gap and the /ByteRange; where it is not found so, up to 200 bytes
 // after the gap, or after the /ByteRange when that stands further behind.
+// A value of more than 1 KiB is its beginning followed by "…".
 // Bounded for hostile files: values and gaps named by many entries are
 // read once, and once values (or gaps that are no /Contents string, or
 // dictionaries looked through for their end) worth the file's size have
@@ -102,6 +107,25 @@ struct Revisionsbefund {
 // read, or not within the bounds kept for hostile files, counts as changed
 // in content. Linear in the file's size.
 Revisionsbefund revisionPruefen(QByteArrayView datei, const GefundeneSignatur& signatur);
+
+class Nachtragsbuch;
+
+// revisionPruefen for several signatures of one file, which reads what
+// they share of the file once. The bytes must outlive it. None once what
+// all checks of the file may cost together is spent (a file of thousands
+// of revisions of very many objects each): that signature is not judged.
+class Revisionspruefer {
+public:
+    explicit Revisionspruefer(QByteArrayView datei);
+    ~Revisionspruefer();
+    Revisionspruefer(const Revisionspruefer&) = delete;
+    Revisionspruefer& operator=(const Revisionspruefer&) = delete;
+    std::optional<Revisionsbefund> pruefen(const GefundeneSignatur& signatur);
+
+private:
+    QByteArrayView _datei;
+    std::unique_ptr<Nachtragsbuch> _buch;
+};
 
 // The most a certification with the permission `p` allows afterwards.
 NachSignatur zertifizierungErlaubt(int p);

@@ -4,6 +4,7 @@
 #include "data/signieren/signaturen_finden.h"
 
 #include "data/pdf/pdf_objekte.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/pdf/pdf_querverweise.h"
 #include "kern/fehler.h"
 
@@ -110,10 +111,12 @@ private:
 
 class ScanFassung : public Fassung {
 public:
-    explicit ScanFassung(PdfObjekte o) : _o(std::move(o)) {}
+    // `info`: the /Info of the trailer a reader that rebuilds the tables
+    // takes.
+    ScanFassung(PdfObjekte o, std::optional<PdfVerweis> info) : _o(std::move(o)), _info(info) {}
     std::optional<PdfWert> objekt(qint64 nummer) const override { return _o.objekt(nummer); }
     std::optional<PdfVerweis> wurzel() const override { return _o.wurzel(); }
-    std::optional<PdfVerweis> info() const override { return std::nullopt; }
+    std::optional<PdfVerweis> info() const override { return _info; }
     bool istStrom(qint64 nummer) const override { return _o.istStrom(nummer); }
     std::optional<QByteArray> stromDaten(qint64 nummer, qint64 max, bool roh) const override {
         if (!roh)
@@ -128,6 +131,7 @@ public:
 
 private:
     PdfObjekte _o;
+    std::optional<PdfVerweis> _info;
 };
 
 QByteArray nameVon(const PdfDict& d, QByteArrayView schluessel) {
@@ -189,10 +193,17 @@ constexpr quint16 geruest =
 
 NachSignatur hoeher(NachSignatur a, NachSignatur b) { return std::max(a, b); }
 
+// Whether every update after the signed revision that writes the object
+// numbered so also adds validation data or a document time stamp (and at
+// least one writes it).
+using NebenValidierung = std::function<bool(qint64 nummer)>;
+
 class Pruefung {
 public:
-    Pruefung(const Fassung& alt, const Fassung& neu, const std::array<qint64, 4>& bereich, qint64 groesse)
-        : _alt(alt), _neu(neu), _bereich(bereich), _datenBudget(grenze(groesse, 4)) {}
+    Pruefung(const Fassung& alt, const Fassung& neu, const std::array<qint64, 4>& bereich, qint64 groesse,
+             NebenValidierung nebenValidierung = {})
+        : _alt(alt), _neu(neu), _bereich(bereich), _datenBudget(grenze(groesse, 4)),
+          _nebenValidierung(std::move(nebenValidierung)) {}
 
     // The objects the update changed, and the level of each; stops at the
     // first that changes content.
@@ -209,12 +220,23 @@ public:
         rollenLesen();
         if (_unvollstaendig)
             return NachSignatur::inhalt;
+        // The document information the trailer names: its object, or the
+        // trailer's reference to it, changed (a new /Info is no object of
+        // the signed revision).
+        const std::optional<PdfVerweis> infoAlt = _alt.info(), infoNeu = _neu.info();
+        bool infoGeaendert = infoAlt != infoNeu;
         NachSignatur stufe = NachSignatur::nichts;
         for (const qint64 n : std::as_const(geaendert)) {
+            if (infoAlt && n == infoAlt->nummer && _rollen.value(n) == metadaten) {
+                infoGeaendert = true;
+                continue;
+            }
             stufe = hoeher(stufe, aenderung(n));
             if (stufe == NachSignatur::inhalt)
-                break;
+                return stufe;
         }
+        if (infoGeaendert)
+            stufe = hoeher(stufe, infoAenderung(infoAlt, infoNeu));
         return stufe;
     }
 
@@ -285,6 +307,28 @@ private:
                 return wert && *wert >= 1 && *wert <= 3 ? int(*wert) : 1;
             }
         return unterPerms ? std::optional<int>(2) : std::nullopt;
+    }
+
+    // Writers that add validation data or a document time stamp note the
+    // date and themselves in the document information as they do on every
+    // update (/ModDate, /Producer): beside those, that bookkeeping changes
+    // nothing the signer vouched for. Any other change of it, or one made
+    // by an update that adds no validation data, is a change of the
+    // document's properties.
+    NachSignatur infoAenderung(const std::optional<PdfVerweis>& alt, const std::optional<PdfVerweis>& neu) {
+        const PdfWert a = alt ? PdfWert(*alt) : PdfWert(), b = neu ? PdfWert(*neu) : PdfWert();
+        const std::shared_ptr<const PdfDict> x = alt ? _alt.dict(&a) : nullptr;
+        const std::shared_ptr<const PdfDict> y = neu ? _neu.dict(&b) : nullptr;
+        static const PdfDict leer;
+        const QList<QByteArray> schluessel = andereSchluessel(x ? *x : leer, y ? *y : leer);
+        if (schluessel.isEmpty())
+            return NachSignatur::nichts;
+        const bool buchfuehrung = std::all_of(schluessel.begin(), schluessel.end(), [](const QByteArray& k) {
+            return k == "/ModDate" || k == "/Producer";
+        });
+        if (buchfuehrung && neu && _nebenValidierung && _nebenValidierung(neu->nummer))
+            return NachSignatur::nurValidierung;
+        return NachSignatur::nurMetadaten;
     }
 
     // ---- Whether an object reads the same in both revisions ----
@@ -846,6 +890,11 @@ private:
         const std::shared_ptr<const PdfDict> widget = _neu.dict(&eintrag);
         std::shared_ptr<const PdfDict> d = widget;
         for (int i = 0; d && i <= maxFeldTiefe; ++i) {
+            // A script that comes with it runs in the signed document and
+            // may paint over or rewrite what the pages show, wherever it
+            // hangs: no permission covers it.
+            if (mitSkript(*d))
+                return NachSignatur::inhalt;
             if (const PdfWert* typ = d->wert("/FT")) {
                 if (!typ->name() || typ->name()->name != "/Sig" || alt(d->wert("/V")))
                     return NachSignatur::nurAnmerkungen;
@@ -857,6 +906,44 @@ private:
             d = _neu.dict(eltern);
         }
         return NachSignatur::nurAnmerkungen;
+    }
+
+    // Whether the actions of the dictionary (/A, and those of /AA) run a
+    // script: JavaScript, or a rendition that carries one, also further
+    // down a chain of /Next actions. Bounded: a shared or endless chain is
+    // followed once.
+    bool mitSkript(const PdfDict& d) const {
+        std::vector<PdfWert> offen;
+        if (const PdfWert* a = d.wert("/A"))
+            offen.push_back(*a);
+        if (const auto aa = _neu.dict(d.wert("/AA")))
+            for (const auto& [ausloeser, aktion] : *aa)
+                offen.push_back(aktion);
+        QSet<qint64> gesehen;
+        for (int schritte = 0; !offen.empty() && schritte < 256; ++schritte) {
+            const PdfWert w = offen.back();
+            offen.pop_back();
+            if (const std::optional<PdfVerweis> v = w.verweis()) {
+                if (gesehen.contains(v->nummer))
+                    continue;
+                gesehen.insert(v->nummer);
+            }
+            if (const auto liste = _neu.liste(&w)) {
+                for (const PdfWert& e : *liste)
+                    offen.push_back(e);
+                continue;
+            }
+            const auto aktion = _neu.dict(&w);
+            if (!aktion)
+                continue;
+            const QByteArray art = nameVon(*aktion, "/S");
+            if (art == "/JavaScript" || (art == "/Rendition" && aktion->wert("/JS")))
+                return true;
+            if (const PdfWert* weiter = aktion->wert("/Next"))
+                offen.push_back(*weiter);
+        }
+        // A chain longer than any writer makes is not vouched for.
+        return !offen.empty();
     }
 
     // A signature the update makes, in a field of the signed revision or
@@ -888,6 +975,7 @@ private:
     const Fassung& _neu;
     const std::array<qint64, 4> _bereich;
     qint64 _datenBudget;
+    NebenValidierung _nebenValidierung;
     QHash<qint64, quint16> _rollen;
     QHash<std::pair<qint64, qint64>, NachSignatur> _verglichen;
     std::vector<std::pair<PdfWert, quint16>> _auftraege;
@@ -919,6 +1007,8 @@ QList<qint64> beruehrt(const PdfQuerverweise& alt, const PdfQuerverweise& neu) {
 // stream the signed revision holds.
 struct Schluessel {
     std::optional<PdfWert> verschluesselung, kennung;
+    // Not part of the key: the trailer's /Info, for a scan.
+    std::optional<PdfVerweis> info;
 };
 
 bool schluesselGleich(const Schluessel& alt, const Schluessel& neu) {
@@ -957,7 +1047,8 @@ Schluessel letzterTrailer(const QByteArray& text) {
             const PdfWert* w = d->wert(k);
             return w ? std::optional<PdfWert>(*w) : std::nullopt;
         };
-        return {wert("/Encrypt"), wert("/ID")};
+        const std::optional<PdfWert> info = wert("/Info");
+        return {wert("/Encrypt"), wert("/ID"), info ? info->verweis() : std::nullopt};
     } catch (const Fehler&) {
         return {};
     }
@@ -988,17 +1079,128 @@ QList<qint64> beruehrt(const PdfObjekte& alt, const PdfObjekte& neu) {
 
 }  // namespace
 
+// What the signatures of one file share: the updates of the file as its
+// text shows them, each running to the end of the next "%%EOF" (which of
+// them write an object, and which add validation data or a document time
+// stamp), and the objects parsed so far. Read once for all signatures.
+class Nachtragsbuch {
+public:
+    explicit Nachtragsbuch(QByteArrayView datei) : _t(datei) {}
+
+    // The objects parsed so far by the readers of this file's revisions.
+    const std::shared_ptr<PdfQuerverweise::GeteilteObjekte>& objekte() const { return _objekte; }
+
+    // What the comparisons of all signatures together may cost: the
+    // objects their revisions name (each comparison walks them), and the
+    // bytes of the revisions that have to be scanned. False once spent:
+    // a hostile file of thousands of revisions of a hundred thousand
+    // objects each would otherwise keep the check busy for hours.
+    bool verbrauchen(qint64 eintraege, qint64 gescannt) {
+        _eintraege -= eintraege;
+        _gescannt -= gescannt;
+        return !erschoepft();
+    }
+    bool erschoepft() const { return _eintraege < 0 || _gescannt < 0; }
+
+    // Every update that ends after `ab` and writes the object numbered
+    // `nummer` (its header "nummer g obj" stands in the update's text)
+    // adds validation data, and one of them writes it. An object written
+    // inside an object stream is not seen, and so not vouched for.
+    bool nebenValidierung(qint64 nummer, qint64 ab) {
+        stueckeLesen();
+        bool geschrieben = false;
+        for (const qsizetype i : schreibend(nummer)) {
+            const Stueck& s = _stuecke[size_t(i)];
+            if (s.ende <= ab)
+                continue;
+            geschrieben = true;
+            if (!s.validierung)
+                return false;
+        }
+        return geschrieben;
+    }
+
+private:
+    struct Stueck {
+        qsizetype ende;
+        bool validierung;
+    };
+
+    void stueckeLesen() {
+        if (!_stuecke.empty() || _t.isEmpty())
+            return;
+        qsizetype start = 0;
+        while (start < _t.size()) {
+            const qsizetype eof = _t.indexOf("%%EOF", start);
+            const qsizetype ende = eof < 0 ? _t.size() : eof + 5;
+            const QByteArrayView stueck = _t.sliced(start, ende - start);
+            _stuecke.push_back({ende, stueck.contains("/DocTimeStamp") || stueck.contains("/DSS")});
+            start = ende;
+        }
+    }
+
+    // The updates (as indices) whose text holds a header of the object.
+    const QList<qsizetype>& schreibend(qint64 nummer) {
+        const auto it = _schreibend.constFind(nummer);
+        if (it != _schreibend.constEnd())
+            return *it;
+        QList<qsizetype> r;
+        const QByteArray zahl = QByteArray::number(nummer);
+        for (qsizetype p = _t.indexOf(zahl); p >= 0; p = _t.indexOf(zahl, p + 1)) {
+            if (p > 0 && !pdf_objekte::zeichen::istLeer(_t[p - 1]))
+                continue;
+            qsizetype i = p + zahl.size();
+            const qsizetype vorGeneration = i;
+            while (i < _t.size() && pdf_objekte::zeichen::istLeer(_t[i]))
+                ++i;
+            if (i == vorGeneration)
+                continue;
+            const qsizetype generation = i;
+            while (i < _t.size() && pdf_objekte::zeichen::istZiffer(_t[i]))
+                ++i;
+            if (i == generation)
+                continue;
+            const qsizetype vorObj = i;
+            while (i < _t.size() && pdf_objekte::zeichen::istLeer(_t[i]))
+                ++i;
+            if (i == vorObj || !_t.sliced(i).startsWith("obj"))
+                continue;
+            const auto stueck = std::lower_bound(_stuecke.begin(), _stuecke.end(), p,
+                                                 [](const Stueck& s, qsizetype ort) { return s.ende <= ort; });
+            const qsizetype index = stueck - _stuecke.begin();
+            if (stueck != _stuecke.end() && (r.isEmpty() || r.last() != index))
+                r.append(index);
+        }
+        return *_schreibend.insert(nummer, r);
+    }
+
+    QByteArrayView _t;
+    std::vector<Stueck> _stuecke;
+    QHash<qint64, QList<qsizetype>> _schreibend;
+    std::shared_ptr<PdfQuerverweise::GeteilteObjekte> _objekte = std::make_shared<PdfQuerverweise::GeteilteObjekte>();
+    qint64 _eintraege = 16'000'000;
+    qint64 _gescannt = 16 * qint64(_t.size()) + (256LL << 20);
+};
+
 namespace {
 
-Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur) {
+// None when the bounds for all signatures of the file are spent.
+std::optional<Revisionsbefund> pruefen(QByteArrayView datei, const GefundeneSignatur& signatur, Nachtragsbuch& buch) {
     Revisionsbefund befund;
     const qint64 ende = signatur.bytebereich[2] + signatur.bytebereich[3];
     const bool nachtrag = ende < datei.size();
     if (ende > datei.size() || ende <= 0)
-        return {NachSignatur::inhalt, std::nullopt};
-    const QByteArray signiert = datei.first(ende).toByteArray();
-    const QByteArray ganz = nachtrag ? datei.toByteArray() : signiert;
+        return Revisionsbefund{NachSignatur::inhalt, std::nullopt};
+    if (buch.erschoepft())
+        return std::nullopt;
+    // Views of the caller's bytes, which outlive this check: a file of a
+    // thousand revisions is not copied once for each.
+    const QByteArray signiert = QByteArray::fromRawData(datei.data(), ende);
+    const QByteArray ganz = nachtrag ? QByteArray::fromRawData(datei.data(), datei.size()) : signiert;
     const qint64 groesse = datei.size();
+    const NebenValidierung nebenValidierung = [&buch, ende](qint64 nummer) {
+        return buch.nebenValidierung(nummer, ende);
+    };
 
     // Through the cross-reference data first, as every reader of a sound
     // file reads it.
@@ -1009,10 +1211,14 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur)
     // follows the tables sees what they say, whatever a scan would find.
     bool reparieren = !alt || !neu;
     if (!reparieren) {
+        if (!buch.verbrauchen(alt->eintraege() + (nachtrag ? neu->eintraege() : 0), 0))
+            return std::nullopt;
         alt->begrenzen(grenze(groesse, 4), grenze(groesse, 16));
         neu->begrenzen(grenze(groesse, 4), grenze(groesse, 16));
+        alt->teilen(buch.objekte());
+        neu->teilen(buch.objekte());
         const QuerverweisFassung a(std::move(*alt)), n(std::move(*neu));
-        Pruefung p(a, n, signatur.bytebereich, groesse);
+        Pruefung p(a, n, signatur.bytebereich, groesse, nebenValidierung);
         befund.zertifizierung = p.zertifizierung();
         if (nachtrag)
             befund.danach = schluesselGleich(a.q(), n.q()) && a.q().zweideutig().contains(n.q().zweideutig())
@@ -1029,13 +1235,17 @@ Revisionsbefund pruefen(QByteArrayView datei, const GefundeneSignatur& signatur)
     }
     // No tables that can be followed: readers repair the file by scanning
     // for its objects, and so does the comparison.
-    const ScanFassung a(PdfObjekte::text(signiert, grenze(groesse, 4)));
-    const ScanFassung n(nachtrag ? PdfObjekte::text(ganz, grenze(groesse, 4)) : a.o());
-    Pruefung p(a, n, signatur.bytebereich, groesse);
+    if (!buch.verbrauchen(0, ende + (nachtrag ? groesse : 0)))
+        return std::nullopt;
+    const Schluessel trailerAlt = letzterTrailer(signiert);
+    const Schluessel trailerNeu = nachtrag ? letzterTrailer(ganz) : trailerAlt;
+    const ScanFassung a(PdfObjekte::text(signiert, grenze(groesse, 4)), trailerAlt.info);
+    const ScanFassung n(nachtrag ? PdfObjekte::text(ganz, grenze(groesse, 4)) : a.o(), trailerNeu.info);
+    Pruefung p(a, n, signatur.bytebereich, groesse, nebenValidierung);
     if (!befund.zertifizierung)
         befund.zertifizierung = p.zertifizierung();
     if (nachtrag)
-        befund.danach = std::max(befund.danach, schluesselGleich(letzterTrailer(signiert), letzterTrailer(ganz))
+        befund.danach = std::max(befund.danach, schluesselGleich(trailerAlt, trailerNeu)
                                                     ? p.danach(beruehrt(a.o(), n.o()))
                                                     : NachSignatur::inhalt);
     return befund;
@@ -1075,13 +1285,22 @@ std::optional<int> zertifizierungGebrochen(QByteArrayView neu, QByteArrayView vo
     return p;
 }
 
-Revisionsbefund revisionPruefen(QByteArrayView datei, const GefundeneSignatur& signatur) {
+Revisionspruefer::Revisionspruefer(QByteArrayView datei) : _datei(datei), _buch(std::make_unique<Nachtragsbuch>(datei)) {}
+
+Revisionspruefer::~Revisionspruefer() = default;
+
+std::optional<Revisionsbefund> Revisionspruefer::pruefen(const GefundeneSignatur& signatur) {
     try {
-        return pruefen(datei, signatur);
+        return signatur::pruefen(_datei, signatur, *_buch);
     } catch (...) {
         // Memory or a reader's failure: nothing can be vouched for.
-        return {NachSignatur::inhalt, std::nullopt};
+        return Revisionsbefund{NachSignatur::inhalt, std::nullopt};
     }
+}
+
+Revisionsbefund revisionPruefen(QByteArrayView datei, const GefundeneSignatur& signatur) {
+    // Past the bounds on its own: nothing can be vouched for.
+    return Revisionspruefer(datei).pruefen(signatur).value_or(Revisionsbefund{NachSignatur::inhalt, std::nullopt});
 }
 
 }  // namespace signatur

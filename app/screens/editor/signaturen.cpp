@@ -3,6 +3,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/signieren/signaturen_finden.h"
 #include "data/signieren/signatur_dienst.h"
+#include "data/signieren/signaturen_pruefen.h"
 #include "l10n/sprache.h"
 #include "widgets/signaturen_dialog.h"
 
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace velmor {
 
@@ -26,14 +28,6 @@ std::optional<QByteArray> dateiLesen(const QString& pfad) {
     return f.readAll();
 }
 
-// Entries with the same ranges are one check: a gap that is the /Contents
-// string holds the same value wherever it is named from.
-QByteArray pruefSchluessel(const GefundeneSignatur& s) {
-    QByteArray k;
-    for (const qint64 z : s.bytebereich)
-        k.append(QByteArray::number(z)).append(' ');
-    return k;
-}
 
 }  // namespace
 
@@ -56,7 +50,7 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
     {
         QSet<QByteArray> gesehen;
         gefunden.removeIf([&](const GefundeneSignatur& s) {
-            const QByteArray k = pruefSchluessel(s);
+            const QByteArray k = signatur::bereichSchluessel(s);
             if (gesehen.contains(k))
                 return true;
             gesehen.insert(k);
@@ -69,38 +63,57 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
     if (pdf_bearbeitung::pdfVerschluesselt(*datei))
         for (GefundeneSignatur& s : gefunden)
             s.name = s.zeit = s.grund = s.ort = QString();
-    // What each signed revision certifies and what followed it, for as
-    // many revisions as are checked: each costs a read of the file's
-    // structure, on a worker, so that a large file keeps the window alive.
+    // What each signed revision certifies and what followed it, and our
+    // own check of each signature: on a worker, which digests the signed
+    // ranges of all of them in one pass, so that a file of many revisions
+    // keeps the window alive and says how far it got.
+    QList<std::optional<signatur::EigenePruefung>> eigene;
     {
-        const QFuture<QHash<qint64, signatur::Revisionsbefund>> f =
-            QtConcurrent::run([daten = *datei, gefunden] {
-                QHash<qint64, signatur::Revisionsbefund> befunde;
-                for (const GefundeneSignatur& s : gefunden) {
-                    const qint64 ende = s.bytebereich[2] + s.bytebereich[3];
-                    if (s.luckeIstContents && !befunde.contains(ende) && befunde.size() < hoechstensGeprueft)
-                        befunde.insert(ende, signatur::revisionPruefen(daten, s));
-                }
-                return befunde;
+        const QPointer<QWidget> fenster = selbst;
+        EditorKontext* k = &_k;
+        const auto fortschritt = [fenster, k](int erledigt, int gesamt) {
+            // Only worth telling where it takes a while.
+            if (gesamt < 8 || !fenster)
+                return;
+            QMetaObject::invokeMethod(fenster.data(), [fenster, k, erledigt, gesamt] {
+                if (fenster && !k->endet())
+                    k->_meldung(sprache::tr("Signaturen werden geprüft: {0} von {1} …", {erledigt, gesamt}));
             });
-        const QHash<qint64, signatur::Revisionsbefund> befunde = co_await zukunft::warten(f);
+        };
+        const QFuture<QList<std::optional<signatur::EigenePruefung>>> f =
+            QtConcurrent::run([daten = *datei, gefunden, fortschritt] {
+                return signatur::eigenePruefungen(daten, gefunden, fortschritt);
+            });
+        eigene = co_await zukunft::warten(f);
         if (!selbst || _k.endet())
             co_return;
-        for (GefundeneSignatur& s : gefunden) {
-            if (!s.luckeIstContents)
+    }
+    // The host checks again what it is given, on the window's thread: the
+    // newest signatures, as far as their signed bytes stay within a few
+    // times the file's size. The rest keep our verdict, with their trust
+    // not examined.
+    QSet<QByteArray> mitHost;
+    {
+        QList<qsizetype> reihe;
+        for (qsizetype i = 0; i < gefunden.size(); ++i)
+            if (eigene[i])
+                reihe.append(i);
+        const auto ende = [&](qsizetype i) { return gefunden[i].bytebereich[2] + gefunden[i].bytebereich[3]; };
+        std::stable_sort(reihe.begin(), reihe.end(), [&](qsizetype x, qsizetype y) { return ende(x) > ende(y); });
+        qint64 budget = hostBytes + 2 * qint64(datei->size());
+        for (const qsizetype i : std::as_const(reihe)) {
+            const QByteArray k = signatur::bereichSchluessel(gefunden[i]);
+            const qint64 signiert = gefunden[i].bytebereich[1] + gefunden[i].bytebereich[3];
+            if (mitHost.contains(k) || signiert > budget)
                 continue;
-            const auto it = befunde.constFind(s.bytebereich[2] + s.bytebereich[3]);
-            // Not looked at: whatever followed counts.
-            s.danach = it != befunde.constEnd() ? it->danach : NachSignatur::inhalt;
-            if (it != befunde.constEnd())
-                s.zertifizierung = it->zertifizierung;
-            if (s.ganzeDatei)
-                s.danach = NachSignatur::nichts;
+            budget -= signiert;
+            mitHost.insert(k);
         }
     }
     QList<werkzeug_dialoge::SignaturBefund> befunde;
     QHash<QByteArray, std::optional<PruefErgebnis>> geprueft;
-    for (const GefundeneSignatur& s : gefunden) {
+    for (qsizetype i = 0; i < gefunden.size(); ++i) {
+        GefundeneSignatur& s = gefunden[i];
         if (!s.luckeIstContents) {
             // The ranges leave out more (or other bytes) than the
             // signature's own value: whatever the CMS says, it does not
@@ -111,15 +124,25 @@ zukunft::Ablauf<void> EditorSignaturen::_signaturenPruefen() {
             befunde.append({s, manipuliert});
             continue;
         }
-        const QByteArray schluessel = pruefSchluessel(s);
+        const std::optional<signatur::EigenePruefung>& e = eigene[i];
+        if (!e) {
+            // Beyond what one run checks: said so, and nothing more.
+            s.ungeprueft = true;
+            befunde.append({s, std::nullopt});
+            continue;
+        }
+        s.danach = s.ganzeDatei ? NachSignatur::nichts : e->revision.danach;
+        s.zertifizierung = e->revision.zertifizierung;
+        const QByteArray schluessel = signatur::bereichSchluessel(s);
         if (!geprueft.contains(schluessel)) {
-            std::optional<PruefErgebnis> ergebnis;
-            if (geprueft.size() < hoechstensGeprueft) {
+            std::optional<PruefErgebnis> ergebnis = SignaturDienst::nurEigenes(e->cms);
+            if (mitHost.contains(schluessel)) {
                 try {
-                    const QFuture<PruefErgebnis> f = SignaturDienst::pruefen(s.signierteBytes(*datei), s.cms);
+                    const QFuture<PruefErgebnis> f = SignaturDienst::pruefen(s.signierteBytes(*datei), s.cms, e->cms);
                     ergebnis = co_await zukunft::warten(f);
                 } catch (...) {
                     // Shown as not checkable.
+                    ergebnis.reset();
                 }
                 if (!selbst || _k.endet())
                     co_return;

@@ -14,10 +14,9 @@ public:
 
     zukunft::Ablauf<void> _signaturenPruefen();
 
-    // How many different signatures one run checks; a file that holds
-    // more lists the rest as not checkable instead of hashing itself over
-    // and over.
-    static constexpr int hoechstensGeprueft = 64;
+    // What the signed bytes handed to the host for its own check may add
+    // up to beyond twice the file's size; the newest signatures go first.
+    static constexpr qint64 hostBytes = 64LL << 20;
 };
 
 }  // namespace velmor

@@ -169,6 +169,24 @@ struct NachSignaturTest : ::testing::Test {
             test::schreibenDatei(ordner + u'/' + name + QStringLiteral(".pdf"), datei);
     }
 
+    // The token `openssl ts -reply` gives for the signed bytes.
+    QByteArray zeitstempelToken(const QByteArray& signiert) {
+        test::schreibenDatei(ordner.filePath("q.tsq"), cms::zeitstempelAnfrage(signiert));
+        const test::Ausgabe a = test::openssl({"ts", "-reply", "-config", bund.pfad("tsa.cnf"), "-queryfile",
+                                               ordner.filePath("q.tsq"), "-signer", bund.pfad("tsa.crt"), "-inkey",
+                                               bund.pfad("tsa.key"), "-out", ordner.filePath("r.tsr")},
+                                              bund.ordner);
+        EXPECT_EQ(a.code, 0) << a.fehler.toStdString();
+        return Der::lesen(test::lesenDatei(ordner.filePath("r.tsr"))).kind(1).kodieren();
+    }
+    // A document time stamp appended, with the document information
+    // `info` written in the same update when given.
+    QByteArray gestempelt(const QByteArray& pdf, const QByteArray& info = {}) {
+        test::SignaturAngaben a{.name = {}, .zeit = {}, .grund = {}, .platz = 12000, .typ = "/DocTimeStamp",
+                                .subFilter = "/ETSI.RFC3161", .dazu = true, .info = info};
+        return test::signiertesPdf(pdf, [this](const QByteArray& b) { return zeitstempelToken(b); }, a);
+    }
+
     // The first signature of the file with what follows it judged.
     GefundeneSignatur erste(const QByteArray& datei) {
         QList<GefundeneSignatur> alle = signatur::signaturenFinden(datei);
@@ -1162,20 +1180,9 @@ TEST_F(NachSignaturTest, SignierteFelderUndWasErscheinungenZeichnen) {
 // certification, and a token whose imprint names other bytes is refused.
 TEST_F(NachSignaturTest, DokumentZeitstempelUndValidierungsdaten) {
     test::DeutscheSprache deutsch;
-    // The token `openssl ts -reply` gives for the signed bytes (or for
-    // other ones).
-    const auto token = [this](const QByteArray& signiert) {
-        test::schreibenDatei(ordner.filePath("q.tsq"), cms::zeitstempelAnfrage(signiert));
-        const test::Ausgabe a = test::openssl({"ts", "-reply", "-config", bund.pfad("tsa.cnf"), "-queryfile",
-                                               ordner.filePath("q.tsq"), "-signer", bund.pfad("tsa.crt"), "-inkey",
-                                               bund.pfad("tsa.key"), "-out", ordner.filePath("r.tsr")},
-                                              bund.ordner);
-        EXPECT_EQ(a.code, 0) << a.fehler.toStdString();
-        return Der::lesen(test::lesenDatei(ordner.filePath("r.tsr"))).kind(1).kodieren();
-    };
+    const auto token = [this](const QByteArray& signiert) { return zeitstempelToken(signiert); };
     test::SignaturAngaben zeitstempel{.name = {}, .zeit = {}, .grund = {}, .platz = 12000, .typ = "/DocTimeStamp",
                                       .subFilter = "/ETSI.RFC3161", .dazu = true};
-    const auto gestempelt = [&](const QByteArray& pdf) { return test::signiertesPdf(pdf, token, zeitstempel); };
     const QByteArray signiert = vomProgramm(grundPdf(), 1);
     const PdfRoh roh(signiert);
     const QByteArray zertifikat = bund.der("rsa.crt");
@@ -1220,6 +1227,146 @@ TEST_F(NachSignaturTest, DokumentZeitstempelUndValidierungsdaten) {
             EXPECT_TRUE(e.zeitstempel.has_value());
         } else {
             EXPECT_EQ(e.fehler, "Dokument nach dem Signieren verändert");
+        }
+    }
+}
+
+// Writers note the date and themselves in the document information on
+// every update. Beside a document time stamp or validation data in the
+// same update, that bookkeeping (/ModDate, /Producer) is validation data
+// too, which a certification allowing no change keeps. Written in an
+// update of its own, with another entry, or by an update whose /Prev leads
+// nowhere (readers rebuild the tables and show the new title), the
+// information counts as changed.
+TEST_F(NachSignaturTest, BuchfuehrungNebenZeitstempel) {
+    const QByteArray alt = "<< /Title (Vertrag) /Producer (Erster) /ModDate (D:20250101120000Z) >>";
+    const QByteArray buchung = "<< /Title (Vertrag) /Producer (Zweiter) /ModDate (D:20260101120000Z) >>";
+    const QByteArray mitInfo = PdfRoh(grundPdf()).nachtragen({{7, alt}}, QByteArray("7 0 R"));
+    const QByteArray signiert = vomProgramm(mitInfo, 1);
+    const PdfRoh roh(signiert);
+    ASSERT_EQ(PdfRoh::verweis(roh.trailer(), "/Info"), 7);
+    QByteArray dssKatalog = *roh.dict(1);
+    dssKatalog.insert(dssKatalog.lastIndexOf(">>"), " /DSS << /Certs [" + QByteArray::number(roh.groesse()) + " 0 R] >> ");
+    const QByteArray zertifikat = strom({}, bund.der("rsa.crt"));
+    const qint64 neu = roh.groesse() + 1;
+    struct Fall {
+        const char* was;
+        QByteArray datei;
+        NachSignatur erwartet;
+    };
+    const QList<Fall> faelle{
+        {"time stamp and bookkeeping in one update", gestempelt(signiert, buchung), NachSignatur::nurValidierung},
+        {"validation data and bookkeeping in one update",
+         roh.nachtragen({{1, dssKatalog}, {roh.groesse(), zertifikat}, {7, buchung}}), NachSignatur::nurValidierung},
+        {"bookkeeping in an update of its own, then a time stamp",
+         gestempelt(roh.nachtragen({{7, buchung}}), buchung), NachSignatur::nurMetadaten},
+        {"time stamp and a new title", gestempelt(signiert, "<< /Title (Neu) /Producer (Zweiter) >>"),
+         NachSignatur::nurMetadaten},
+        {"the information replaced by a new object without the title",
+         roh.nachtragen({{1, dssKatalog}, {roh.groesse(), zertifikat}, {neu, "<< /Producer (Zweiter) >>"}},
+                        QByteArray::number(neu) + " 0 R"),
+         NachSignatur::nurMetadaten},
+        {"a new title, /Prev leading nowhere",
+         vonHand(signiert, {{7, 0, "<< /Title (Neuer Titel) /Producer (Erster) >>"}}, 12345, roh.groesse(),
+                 " /Info 7 0 R"),
+         NachSignatur::nurMetadaten},
+    };
+    for (qsizetype i = 0; i < faelle.size(); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(f.was);
+        ablegen(QStringLiteral("P1_buchfuehrung_%1").arg(i + 1), f.datei);
+        const GefundeneSignatur s = erste(f.datei);
+        EXPECT_EQ(s.zertifizierung, 1);
+        EXPECT_EQ(s.danach, f.erwartet);
+        EXPECT_EQ(s.zertifizierungVerletzt(), f.erwartet > NachSignatur::nurValidierung);
+        EXPECT_EQ(pdfsig(f.datei, signiert.size()), std::pair(true, false));
+    }
+    // What a reader that rebuilds the tables shows of the last case.
+    test::schreibenDatei(ordner.filePath("titel.pdf"), faelle.last().datei);
+    EXPECT_TRUE(test::werkzeug("pdfinfo", {"titel.pdf"}, ordner.path()).aus.contains("Neuer Titel"));
+}
+
+// A script added after signing runs in the signed document and may paint
+// over or rewrite what its pages show: a new annotation or field whose
+// action (or one further down its chain) is JavaScript, page and document
+// actions, document scripts. Content at every level; a link to a web
+// address or a note beside them stays an annotation.
+TEST_F(NachSignaturTest, SkripteNachDemSignierenSindInhalt) {
+    const QByteArray js = "<< /S /JavaScript /JS (this.getField\\(\"Betrag\"\\).value = 1000000;) >>";
+    const auto link = [](const QByteArray& aktion) {
+        return "<< /Type /Annot /Subtype /Link /Rect [0 0 595 842] /Border [0 0 0] /A " + aktion + " >>";
+    };
+    struct Fall {
+        const char* was;
+        std::function<QByteArray(const Nachtraege&)> nachtrag;
+        NachSignatur erwartet;
+    };
+    const QList<Fall> faelle{
+        {"a page-wide link running JavaScript",
+         [&](const Nachtraege& n) { return n.roh.nachtragen({{n.seite, n.mitNotiz()}, {n.neu, link(js)}}); },
+         NachSignatur::inhalt},
+        {"a link whose next action is JavaScript",
+         [&](const Nachtraege& n) {
+             return n.roh.nachtragen(
+                 {{n.seite, n.mitNotiz()}, {n.neu, link("<< /S /URI /URI (https://example.org) /Next [" + js + "] >>")}});
+         },
+         NachSignatur::inhalt},
+        {"a new text field with a keystroke script",
+         [&](const Nachtraege& n) {
+             QByteArray katalog = *n.roh.dict(1);
+             katalog.replace("/Fields [", "/Fields [" + QByteArray::number(n.neu) + " 0 R ");
+             return n.roh.nachtragen(
+                 {{1, katalog},
+                  {n.seite, n.mitNotiz()},
+                  {n.neu, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Neu) /Rect [72 500 300 530] /P 3 0 R /AA << "
+                          "/K " + js + " >> >>"}});
+         },
+         NachSignatur::inhalt},
+        {"page opening script",
+         [&](const Nachtraege& n) {
+             QByteArray d = n.seitenDict;
+             d.insert(d.lastIndexOf(">>"), " /AA << /O " + js + " >> ");
+             return n.roh.nachtragen({{n.seite, d}});
+         },
+         NachSignatur::inhalt},
+        {"document open action",
+         [&](const Nachtraege& n) {
+             QByteArray d = *n.roh.dict(1);
+             d.insert(d.lastIndexOf(">>"), " /OpenAction " + js + " ");
+             return n.roh.nachtragen({{1, d}});
+         },
+         NachSignatur::inhalt},
+        {"document script in /Names",
+         [&](const Nachtraege& n) {
+             QByteArray d = *n.roh.dict(1);
+             d.insert(d.lastIndexOf(">>"), " /Names << /JavaScript << /Names [(a) " + js + "] >> >> ");
+             return n.roh.nachtragen({{1, d}});
+         },
+         NachSignatur::inhalt},
+        {"a page-wide link to a web address",
+         [&](const Nachtraege& n) {
+             return n.roh.nachtragen({{n.seite, n.mitNotiz()}, {n.neu, link("<< /S /URI /URI (https://example.org) >>")}});
+         },
+         NachSignatur::nurAnmerkungen},
+        {"a note", [](const Nachtraege& n) { return n.roh.nachtragen({{n.seite, n.mitNotiz()}, {n.neu, n.notiz()}}); },
+         NachSignatur::nurAnmerkungen},
+    };
+    for (const std::optional<int> p : {std::optional<int>(), std::optional<int>(2), std::optional<int>(3)}) {
+        SCOPED_TRACE(p.value_or(0));
+        const QByteArray signiert = vomProgramm(grundPdf(), p);
+        const Nachtraege n{signiert};
+        for (qsizetype i = 0; i < faelle.size(); ++i) {
+            const Fall& f = faelle[i];
+            SCOPED_TRACE(f.was);
+            const QByteArray datei = f.nachtrag(n);
+            ablegen(QStringLiteral("skript_P%1_%2").arg(p.value_or(0)).arg(i + 1), datei);
+            const GefundeneSignatur s = erste(datei);
+            EXPECT_EQ(s.zertifizierung, p);
+            EXPECT_EQ(s.danach, f.erwartet);
+            if (p) {
+                EXPECT_EQ(s.zertifizierungVerletzt(), f.erwartet > signatur::zertifizierungErlaubt(*p));
+            }
+            EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
         }
     }
 }

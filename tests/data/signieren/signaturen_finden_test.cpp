@@ -122,6 +122,39 @@ TEST(SignaturenFinden, WerteWeitHinterContents) {
     EXPECT_EQ(s[0].zeit, "D:20250101120000+01'00'");
 }
 
+// A value of a megabyte, written after /Contents and before the time and
+// place, leaves none of them out: the long one reads shortened, the
+// others whole. Literal and UTF-16 hexadecimal strings alike.
+TEST(SignaturenFinden, RiesigeWerteGekuerzt) {
+    const QByteArray lang(1 << 20, 'x');
+    QByteArray utf16 = "FEFF";
+    for (int i = 0; i < (1 << 18); ++i)
+        utf16 += "00C4";
+    struct Fall {
+        const char* was;
+        QByteArray grund;
+        QString anfang;
+    };
+    const QList<Fall> faelle{
+        {"literal", "(" + lang + ")", "xxx"},
+        {"literal with escapes", "(" + QByteArray(1 << 20, '\\') + ")", "\\\\\\"},
+        {"UTF-16", "<" + utf16 + ">", QStringLiteral("ÄÄÄ")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QList<GefundeneSignatur> s = signatur::signaturenFinden(
+            datei("<< /Type /Sig /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Reason " + f.grund +
+                  " /M (D:20250101120000Z) /Location (Bremen) >>"));
+        ASSERT_EQ(s.size(), 1);
+        EXPECT_TRUE(s[0].grund.startsWith(f.anfang)) << s[0].grund.left(20).toStdString();
+        EXPECT_TRUE(s[0].grund.endsWith(QStringLiteral("…")));
+        EXPECT_GT(s[0].grund.size(), 200);
+        EXPECT_LT(s[0].grund.size(), 1100);
+        EXPECT_EQ(s[0].zeit, "D:20250101120000Z");
+        EXPECT_EQ(s[0].ort, "Bremen");
+    }
+}
+
 TEST(SignaturenFinden, BereicheDieNichtPassenUndSpaetereNachtraege) {
     const QByteArray hinten = " /Contents <" + hex82 + "> >>\nendobj\n";
     // Not from 0, past the end, a gap under two bytes: passed over.
