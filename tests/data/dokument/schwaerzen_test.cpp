@@ -177,9 +177,9 @@ TEST(Schwaerzen, DeckelTragenNichtsVomInhaltUndGehenMitEinemSchrittZurueck) {
 
 namespace {
 
-// The annotation dictionaries of the file as qpdf reads them, in page
-// order, each as JSON with its references written as "R" (a file written
-// anew numbers its objects anew) and without /P.
+// The annotation dictionaries of the file as qpdf reads them, sorted, each
+// as JSON with its references written as "R" (a file written anew numbers
+// its objects anew), without /P and, for a field, without its appearance.
 QStringList anmerkungsDicts(const QByteArray& pdf) {
     const QJsonObject json =
         QJsonDocument::fromJson(test::programmAusgabe("qpdf", {"--json=2", "--json-key=qpdf", "DATEI", "-"}, pdf))
@@ -194,6 +194,9 @@ QStringList anmerkungsDicts(const QByteArray& pdf) {
         if (!o.contains("/Rect"))
             continue;
         o.remove("/P");
+        // A field's appearance is made by the form passes of a save.
+        if (o.value("/Subtype").toString() == "/Widget")
+            o.remove("/AP");
         dicts.append(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)).replace(verweis, "\"R\""));
     }
     dicts.sort();
@@ -207,7 +210,8 @@ QStringList anmerkungsDicts(const QByteArray& pdf) {
 // free text without an appearance (other readers draw their own), a text
 // field whose appearance the reader makes from its value, a square with an
 // appearance of its own, a link. No appearance the engine made up and no
-// private key of the engine comes into the file.
+// private key of the engine comes into the file; the field's appearance is
+// the form passes' (a field of a file written anew gets one).
 TEST(Schwaerzen, AnmerkungenNebenDerFlaecheBleibenWieSieWaren) {
     const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde GEHEIM Ort) Tj ET";
     const QByteArray ap = "q 1 0 0 rg 0 0 20 10 re f Q";

@@ -463,10 +463,14 @@ private:
         return g == f->constEnd() ? nullptr : &g->second;
     }
 
-    // Takes from an annotation what the engine added while it held it: an
-    // appearance the source's annotation does not have (other readers draw
-    // their own for such a one) and the engine's private key.
+    // Takes from an annotation what the engine made up while it drew it:
+    // an appearance the source's annotation does not have (other readers
+    // draw their own for such a one), marked by the engine's private key,
+    // and that key. An appearance without the key is a field's, made by
+    // filling it in, and stays.
     void erfundenesEntfernen(qint64 nummer, const Gelesen& og, const Knoten& o, const Knoten& q) {
+        if (!o.wert("/PDFIUM_HasGeneratedAP"))
+            return;
         for (const char* name : {"/AP", "/PDFIUM_HasGeneratedAP"}) {
             if (q.wert(name))
                 continue;
