@@ -120,18 +120,46 @@ QList<LinkZiel> linkZiele(const QByteArray& pdf) {
     });
 }
 
-// The objects of the file as qpdf reads them: "N 0 R" → dictionary.
-QMap<QString, QJsonObject> objekte(const QByteArray& pdf) {
-    QMap<QString, QJsonObject> ergebnis;
+// Every value of the file as qpdf reads it, and the pages in order.
+struct Werte {
+    QMap<QString, QJsonValue> objekte;  // "N 0 R" → value (a stream: its dictionary)
+    QList<QString> seiten;
+};
+
+Werte werteLesen(const QByteArray& pdf) {
+    Werte w;
     const QJsonObject json =
         QJsonDocument::fromJson(test::programmAusgabe("qpdf", {"--json=2", "--json-key=qpdf", "DATEI", "-"}, pdf))
             .object();
     const QJsonObject alle = json.value("qpdf").toArray().at(1).toObject();
     for (auto it = alle.begin(); it != alle.end(); ++it) {
         const QJsonObject o = it.value().toObject();
-        ergebnis.insert(it.key().mid(4), o.contains("stream") ? o.value("stream").toObject().value("dict").toObject()
-                                                               : o.value("value").toObject());
+        w.objekte.insert(it.key().mid(4), o.contains("stream") ? o.value("stream").toObject().value("dict")
+                                                               : o.value("value"));
     }
+    std::function<void(const QString&, int)> laufen = [&](const QString& knoten, int tiefe) {
+        const QJsonObject k = w.objekte.value(knoten).toObject();
+        if (tiefe > 32)
+            return;
+        if (k.value("/Type").toString() == "/Page") {
+            w.seiten.append(knoten);
+            return;
+        }
+        for (const QJsonValue& kind : k.value("/Kids").toArray())
+            laufen(kind.toString(), tiefe + 1);
+    };
+    for (const QJsonValue& o : std::as_const(w.objekte))
+        if (o.toObject().value("/Type").toString() == "/Catalog")
+            laufen(o.toObject().value("/Pages").toString(), 0);
+    return w;
+}
+
+// The objects of the file as qpdf reads them: "N 0 R" → dictionary.
+QMap<QString, QJsonObject> objekte(const QByteArray& pdf) {
+    QMap<QString, QJsonObject> ergebnis;
+    const Werte w = werteLesen(pdf);
+    for (auto it = w.objekte.cbegin(); it != w.objekte.cend(); ++it)
+        ergebnis.insert(it.key(), it->toObject());
     return ergebnis;
 }
 
@@ -186,40 +214,6 @@ std::pair<int, int> schriftObjekte(const QByteArray& pdf) {
                     programme.insert(o.value(schluessel).toString());
         }
     return {beschreibungen, int(programme.size())};
-}
-
-// Every value of the file as qpdf reads it, and the pages in order.
-struct Werte {
-    QMap<QString, QJsonValue> objekte;  // "N 0 R" → value (a stream: its dictionary)
-    QList<QString> seiten;
-};
-
-Werte werteLesen(const QByteArray& pdf) {
-    Werte w;
-    const QJsonObject json =
-        QJsonDocument::fromJson(test::programmAusgabe("qpdf", {"--json=2", "--json-key=qpdf", "DATEI", "-"}, pdf))
-            .object();
-    const QJsonObject alle = json.value("qpdf").toArray().at(1).toObject();
-    for (auto it = alle.begin(); it != alle.end(); ++it) {
-        const QJsonObject o = it.value().toObject();
-        w.objekte.insert(it.key().mid(4), o.contains("stream") ? o.value("stream").toObject().value("dict")
-                                                               : o.value("value"));
-    }
-    std::function<void(const QString&, int)> laufen = [&](const QString& knoten, int tiefe) {
-        const QJsonObject k = w.objekte.value(knoten).toObject();
-        if (tiefe > 32)
-            return;
-        if (k.value("/Type").toString() == "/Page") {
-            w.seiten.append(knoten);
-            return;
-        }
-        for (const QJsonValue& kind : k.value("/Kids").toArray())
-            laufen(kind.toString(), tiefe + 1);
-    };
-    for (const QJsonValue& o : std::as_const(w.objekte))
-        if (o.toObject().value("/Type").toString() == "/Catalog")
-            laufen(o.toObject().value("/Pages").toString(), 0);
-    return w;
 }
 
 // The value with every reference read through, a page's as "page N".
