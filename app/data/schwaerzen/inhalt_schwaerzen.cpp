@@ -108,6 +108,13 @@ struct Schrift {
     // the resources themselves).
     bool typ3 = false;
     qint64 nummer = -1;
+    // The font as the resources write it (GlyphBoxen); whether it carries
+    // its glyphs (an embedded program or Type 3 procedures), so that every
+    // reader draws the same; and the box its glyphs keep within as the font
+    // declares it (text space at size 1), where it declares one.
+    QByteArray schluessel;
+    bool eigeneGlyphen = false;
+    std::optional<PdfRechteck> schriftBox;
 
     double breite(int code) const {
         if (!zweiByte)
@@ -166,6 +173,7 @@ public:
 
 private:
     void hoeheLesen(const PdfDict* beschreibung, const PdfDict& schrift, double skala, Schrift& s) const;
+    void boxLesen(const PdfDict* beschreibung, const PdfDict& schrift, double x, double y, Schrift& s) const;
     QHash<qint64, std::shared_ptr<const Schrift>> _schriften;
 };
 
@@ -190,6 +198,27 @@ void Leser::hoeheLesen(const PdfDict* beschreibung, const PdfDict& schrift, doub
     }
 }
 
+void Leser::boxLesen(const PdfDict* beschreibung, const PdfDict& schrift, double x, double y, Schrift& s) const {
+    if (beschreibung)
+        for (const char* datei : {"/FontFile", "/FontFile2", "/FontFile3"})
+            s.eigeneGlyphen = s.eigeneGlyphen || beschreibung->enthaelt(datei);
+    const PdfWert* box = beschreibung && beschreibung->wert("/FontBBox") ? beschreibung->wert("/FontBBox")
+                                                                         : schrift.wert("/FontBBox");
+    const auto l = box ? o.array(*box) : nullptr;
+    if (!l || l->size() != 4)
+        return;
+    double z[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<double> w = o.zahl((*l)[i]);
+        if (!w || !std::isfinite(*w))
+            return;
+        z[i] = *w * (i % 2 ? y : x);
+    }
+    const PdfRechteck r{std::min(z[0], z[2]), std::min(z[1], z[3]), std::max(z[0], z[2]), std::max(z[1], z[3])};
+    if (r.rechts > r.links && r.oben > r.unten)
+        s.schriftBox = r;
+}
+
 std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
     const std::optional<PdfVerweis> v = wert.verweis();
     if (v)
@@ -200,6 +229,7 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
         unlesbar("Schrift");
     auto s = std::make_shared<Schrift>();
     s->nummer = v ? v->nummer : -1;
+    s->schluessel = pdf_objekte::pdfWertText(wert);
     const PdfWert* art = d->wert("/Subtype");
     if (art && art->istName("/Type0")) {
         const PdfWert* kodierung = d->wert("/Encoding");
@@ -239,6 +269,7 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
                 }
             }
         hoeheLesen(dict(cid->wert("/FontDescriptor")).get(), *cid, 0.001, *s);
+        boxLesen(dict(cid->wert("/FontDescriptor")).get(), *cid, 0.001, 0.001, *s);
     } else {
         const bool typ3 = art && art->istName("/Type3");
         s->typ3 = typ3;
@@ -311,6 +342,8 @@ std::shared_ptr<const Schrift> Leser::schrift(const PdfWert& wert) {
             }
         }
         hoeheLesen(beschreibung.get(), *d, hoeheSkala, *s);
+        boxLesen(beschreibung.get(), *d, skala, hoeheSkala, *s);
+        s->eigeneGlyphen = s->eigeneGlyphen || typ3;
     }
     if (!s->bekannt) {
         s->oben = std::max(s->oben, 1.2);
@@ -358,6 +391,10 @@ struct Typ3Kopie {
 
 // What a redaction made beside the content: new objects of the file.
 struct Ausgabe {
+    // What the glyphs draw, as far as known, and the glyphs near an area
+    // whose drawing is not.
+    GlyphBoxen glyphen;
+    QMap<QByteArray, GlyphAnfrage> anfragen;
     qint64 naechste = 0;
     QMap<qint64, QByteArray> objekte;
     int geaendert = 0;
@@ -422,6 +459,7 @@ private:
     void _musterBenutzt(bool fuellen, bool strich);
     void _strichMuster(const PdfWert& feld, const PdfWert& phase);
     std::optional<int> _leerCode(const Schrift& f, int code);
+    bool _glyphDarunter(const Schrift& f, int code, const Abbildung& m, double breite);
     std::optional<QByteArray> _leereZeichnung(const Typ3Kopie& k, int code);
     void _typ3Umlenken(PdfDict& ressourcen);
 
@@ -671,6 +709,56 @@ void Filter::_strichMuster(const PdfWert& feld, const PdfWert& phase) {
     _z.strich.phase = *p;
 }
 
+// Whether the glyph of `code`, shown through `m` (text space to the page)
+// with the advance `breite` (at size 1), meets an area: by the box of its
+// drawing where that is known, else by its advance and the font's ascent
+// and descent. A stroked glyph reaches further by the stroke's half width
+// (at a miter join by as much as the miter limit lets it).
+bool Filter::_glyphDarunter(const Schrift& f, int code, const Abbildung& m, double breite) {
+    double rand = 0;
+    if (_z.tr == 1 || _z.tr == 2 || _z.tr == 5 || _z.tr == 6) {
+        const Abbildung& c = _z.ctm;
+        const double massstab = std::sqrt(c.a * c.a + c.b * c.b + c.c * c.c + c.d * c.d);
+        const double gehrung = _z.strich.ecke == 0 ? std::max(1.0, _z.strich.gehrung) : 1.0;
+        // A line of width 0 draws the thinnest line the device can: a
+        // pixel, taken at 72 dpi.
+        rand = std::max(_z.strich.breite * massstab, 1.0) / 2 * gehrung;
+    }
+    const auto trifft = [&](const PdfRechteck& g) {
+        return std::any_of(_bereiche.begin(), _bereiche.end(), [&](const PdfRechteck& b) {
+            const PdfRechteck gross{b.links - rand, b.unten - rand, b.rechts + rand, b.oben + rand};
+            return bild_proben::boxTrifft(m, g.links * _z.tfs * _z.th, g.unten * _z.tfs + _z.ts,
+                                          g.rechts * _z.tfs * _z.th, g.oben * _z.tfs + _z.ts, gross);
+        });
+    };
+    const PdfRechteck grob{0, f.unten, breite, f.oben};
+    // Text that draws nothing (a recognised text layer) is found where a
+    // reader selects it: by its advance and the font's height.
+    const bool sichtbar = _z.tr != 3 && _z.tr != 7;
+    if (sichtbar && f.eigeneGlyphen && !f.schluessel.isEmpty()) {
+        if (const auto boxen = _aus.glyphen.constFind(f.schluessel); boxen != _aus.glyphen.constEnd())
+            if (const auto g = boxen->constFind(code); g != boxen->constEnd())
+                return trifft(*g);
+        // A glyph may reach past its advance and the font's ascent and
+        // descent, within the box the font declares for all of them and a
+        // margin: near an area, its own box is asked for.
+        PdfRechteck nah{std::min(-0.5, grob.links), std::min(-0.5, grob.unten), std::max(breite, 0.0) + 0.5,
+                        std::max(1.2, grob.oben)};
+        if (f.schriftBox)
+            nah = {std::min(nah.links, f.schriftBox->links), std::min(nah.unten, f.schriftBox->unten),
+                   std::max(nah.rechts, f.schriftBox->rechts), std::max(nah.oben, f.schriftBox->oben)};
+        if (trifft(nah)) {
+            GlyphAnfrage& anfrage = _aus.anfragen[f.schluessel];
+            if (anfrage.schrift.isEmpty()) {
+                anfrage.schrift = f.schluessel;
+                anfrage.zweiByte = f.zweiByte;
+            }
+            anfrage.codes.insert(code);
+        }
+    }
+    return trifft(grob);
+}
+
 void Filter::_ersatztextFort() {
     for (int i : _markiert)
         if (i >= 0)
@@ -723,9 +811,7 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
         const double tx = (w0 * _z.tfs + _z.tc + (!f.zweiByte && code == 32 ? _z.tw : 0)) * _z.th;
         // A glyph whose box meets an area goes whole: a part of it beside
         // the area would still show what it was.
-        const bool darunter = std::any_of(_bereiche.begin(), _bereiche.end(), [&](const PdfRechteck& b) {
-            return bild_proben::boxTrifft(m, 0, y0, w0 * skala, y1, b);
-        });
+        const bool darunter = _glyphDarunter(f, code, m, w0);
         if (darunter) {
             entfernt = true;
             // A Type 3 glyph becomes a blank one of the same advance.
@@ -1405,7 +1491,8 @@ void typ3KopienSchreiben(const PdfObjekte& o, Ausgabe& aus) {
 
 }  // namespace
 
-std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<PdfRechteck>& bereiche) {
+std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<PdfRechteck>& bereiche,
+                                        const GlyphBoxen& glyphen) {
     try {
         const PdfObjekte o = PdfObjekte::text(datei);
         const QList<qint64> seiten = o.seitenNummern();
@@ -1433,6 +1520,7 @@ std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<Pdf
         const std::shared_ptr<const PdfDict> r = leser.dict(seitenDict->wert("/Resources"));
         PdfDict ressourcen = r ? *r : PdfDict{};
         Ausgabe ausgabe;
+        ausgabe.glyphen = glyphen;
         const QList<qint64> nummern = o.objektNummern();
         ausgabe.naechste = nummern.isEmpty() ? 1 : nummern.last() + 1;
         Filter filter(leser, bereiche, ausgabe, 0);
@@ -1453,7 +1541,8 @@ std::optional<Ergebnis> seiteSchwaerzen(const QByteArray& datei, const QList<Pdf
         nd.setzen("/Resources", PdfWert(ressourcen));
         ausgabe.objekte.insert(seite, pdf_objekte::pdfWertText(PdfWert(std::move(nd))));
         const PdfRoh roh(datei);
-        return Ergebnis{roh.nachtragen(ausgabe.objekte), ausgabe.geaendert, ausgabe.verblieben};
+        return Ergebnis{roh.nachtragen(ausgabe.objekte), ausgabe.geaendert, ausgabe.verblieben,
+                        std::move(ausgabe.anfragen)};
     } catch (const FormatFehler&) {
         return std::nullopt;
     } catch (const Fehler&) {

@@ -8,6 +8,7 @@
 #include "kern/fehler.h"
 #include "data/schwaerzen/bild_proben.h"
 #include "data/schwaerzen/einzelseiten.h"
+#include "data/schwaerzen/glyph_boxen.h"
 #include "data/schwaerzen/inhalt_schwaerzen.h"
 #include "data/schwaerzen/linien_schneiden.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
@@ -128,6 +129,7 @@ QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> zeichenTabelle(FPDF_PAGE seite, c
     FS_RECTF* box = arena.neu<FS_RECTF>();
     double* x = arena.neu<double>();
     double* y = arena.neu<double>();
+    double* kante = arena.neu<double>(4);
     const int anzahl = pd.FPDFText_CountChars(text.get());
     for (int i = 0; i < anzahl; ++i) {
         FPDF_PAGEOBJECT objekt = pd.FPDFText_GetTextObject(text.get(), i);
@@ -143,8 +145,19 @@ QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> zeichenTabelle(FPDF_PAGE seite, c
             z.x = *x;
             z.y = *y;
         }
-        if (pd.FPDFText_GetLooseCharBox(text.get(), i, box)) {
-            const PdfRechteck r{box->left, std::min(box->bottom, box->top), box->right, std::max(box->bottom, box->top)};
+        // A glyph of an embedded font is taken where its outline lies, so
+        // that the line above an area keeps the letters the font's ascent
+        // and descent would reach into it with; any other where a reader
+        // may draw it, over the font's whole height.
+        const FPDF_FONT schrift = pd.FPDFTextObj_GetFont(objekt);
+        const bool eigen = schrift && pd.FPDFFont_GetIsEmbedded(schrift) == 1;
+        const bool gelesen = eigen ? pd.FPDFText_GetCharBox(text.get(), i, &kante[0], &kante[1], &kante[2], &kante[3])
+                                   : pd.FPDFText_GetLooseCharBox(text.get(), i, box);
+        if (gelesen) {
+            const PdfRechteck r = eigen ? PdfRechteck{std::min(kante[0], kante[1]), std::min(kante[2], kante[3]),
+                                                      std::max(kante[0], kante[1]), std::max(kante[2], kante[3])}
+                                        : PdfRechteck{box->left, std::min(box->bottom, box->top), box->right,
+                                                      std::max(box->bottom, box->top)};
             z.darunter = std::any_of(bereiche.begin(), bereiche.end(), [&](const PdfRechteck& b) { return _unter(r, b); });
         } else {
             // Without a readable box the origin decides: a character that
@@ -835,8 +848,17 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
         // leaves everything beside the areas as it was; the engine only
         // takes the annotations under them away, and writes the content
         // as it stands. What the filter cannot read goes the engine's way.
-        if (const std::optional<inhalt_schwaerzen::Ergebnis> eigen =
-                inhalt_schwaerzen::seiteSchwaerzen(*allein, absolut)) {
+        std::optional<inhalt_schwaerzen::Ergebnis> eigen = inhalt_schwaerzen::seiteSchwaerzen(*allein, absolut);
+        // Glyphs near an area are decided again by the box their drawing
+        // takes, as the engine measures it.
+        if (eigen && !eigen->anfragen.isEmpty()) {
+            const inhalt_schwaerzen::GlyphBoxen boxen = glyph_boxen::messen(*allein, eigen->anfragen);
+            if (!boxen.isEmpty())
+                if (std::optional<inhalt_schwaerzen::Ergebnis> genau =
+                        inhalt_schwaerzen::seiteSchwaerzen(*allein, absolut, boxen))
+                    eigen = std::move(genau);
+        }
+        if (eigen) {
             EngineDokument gefiltert = EngineDokument::ausBytes(eigen->datei);
             if (gefiltert) {
                 int anzahl = eigen->geaendert;

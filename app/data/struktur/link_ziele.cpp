@@ -25,6 +25,8 @@ bool vonVelmor(const PdfDict& d) {
 struct QuellLink {
     Rechteck rechteck;
     PdfListe ziel;
+    // The source names its target (a name or a string).
+    bool benannt = false;
 };
 
 struct ZielLink {
@@ -104,32 +106,46 @@ QList<ZielLink> zielLinks(const PdfRoh& roh, qint64 seite, const QMap<qint64, QB
     return links;
 }
 
+// The link's destination in the output, read through: its /Dest, else the
+// /D of its go-to action; none without either, and none with `sprung`
+// false for an action other than a go-to.
+std::optional<PdfWert> ausgabeZiel(const PdfRoh& roh, const PdfDict& link, bool& sprung) {
+    sprung = true;
+    if (const PdfWert* ziel = link.wert("/Dest"))
+        return aufloesen(roh, *ziel);
+    const PdfWert* a = link.wert("/A");
+    const std::shared_ptr<const PdfDict> aktion = a ? aufloesen(roh, *a).dict() : nullptr;
+    if (!aktion)
+        return std::nullopt;
+    const PdfWert* s = aktion->wert("/S");
+    sprung = s && s->istName("/GoTo");
+    const PdfWert* dd = sprung ? aktion->wert("/D") : nullptr;
+    if (!dd)
+        return std::nullopt;
+    return aufloesen(roh, *dd);
+}
+
+// Whether the link's destination in the output is a name (or a string).
+bool benanntesZiel(const PdfRoh& roh, const PdfDict& link) {
+    bool sprung = true;
+    const std::optional<PdfWert> wert = ausgabeZiel(roh, link, sprung);
+    return wert && (wert->name() || wert->zeichenkette());
+}
+
 // Whether the link needs no new destination: it leads to an output page
 // already, or it has an action other than a jump within the document.
 bool gueltig(const PdfRoh& roh, const PdfDict& link, const QSet<qint64>& seiten) {
-    const PdfWert* ziel = link.wert("/Dest");
-    PdfWert wert;
-    if (ziel) {
-        wert = *ziel;
-    } else {
-        const PdfWert* a = link.wert("/A");
-        const std::shared_ptr<const PdfDict> aktion = a ? aufloesen(roh, *a).dict() : nullptr;
-        if (!aktion)
-            return false;
-        const PdfWert* s = aktion->wert("/S");
-        if (!s || !s->istName("/GoTo"))
-            return true;
-        const PdfWert* dd = aktion->wert("/D");
-        if (!dd)
-            return false;
-        wert = *dd;
-    }
-    wert = aufloesen(roh, wert);
-    if (const auto d = wert.dict()) {
+    bool sprung = true;
+    std::optional<PdfWert> wert = ausgabeZiel(roh, link, sprung);
+    if (!sprung)
+        return true;
+    if (!wert)
+        return false;
+    if (const auto d = wert->dict()) {
         const PdfWert* dd = d->wert("/D");
         wert = dd ? aufloesen(roh, *dd) : PdfWert();
     }
-    const std::shared_ptr<const PdfListe> l = wert.liste();
+    const std::shared_ptr<const PdfListe> l = wert->liste();
     if (!l || l->isEmpty())
         return false;
     const std::optional<PdfVerweis> seite = l->front().verweis();
@@ -167,6 +183,8 @@ QList<QuellLink> quellLinks(Quelle& q, qint64 seite, const std::optional<SeitenS
         std::optional<PdfListe> explizit = _explizit(objekte, *ziel, [&q]() -> const _Namen& { return q.namenHolen(); });
         if (!explizit)
             continue;
+        const std::optional<PdfWert> roh = objekte.aufloesen(*ziel);
+        const bool benannt = roh && (roh->name() || roh->zeichenkette());
         // The size pass moved and scaled the page's annotations: the source
         // rectangle is compared where the output has it.
         if (groesse) {
@@ -174,7 +192,7 @@ QList<QuellLink> quellLinks(Quelle& q, qint64 seite, const std::optional<SeitenS
                 ecke = tag_struktur::_boxEcke(objekte, seite);
             r = tag_struktur::_abgebildet(*r, *groesse, *ecke);
         }
-        links.append({*r, std::move(*explizit)});
+        links.append({*r, std::move(*explizit), benannt});
     }
     return links;
 }
@@ -244,7 +262,7 @@ std::optional<PdfListe> _explizit(const PdfObjekte& objekte, const PdfWert& ziel
 }
 
 QByteArray linkZieleUebernehmen(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
-                                const QMap<int, GeleseneQuelle>& quellen) {
+                                const QMap<int, GeleseneQuelle>& quellen, std::optional<int> namenQuelle) {
     if (quellen.isEmpty() || std::none_of(herkunft.begin(), herkunft.end(), [](const auto& h) { return h.has_value(); }))
         return pdf;
     const PdfRoh roh(pdf);
@@ -299,6 +317,10 @@ QByteArray linkZieleUebernehmen(const QByteArray& pdf, const QList<std::optional
             const auto zielSeite = q->seitenMap.constFind(link.ziel.front().verweis()->nummer);
             if (zielSeite == q->seitenMap.constEnd())
                 continue;
+            // A name the output will hold, leading to the page written for
+            // its target, stays the name it was.
+            if (link.benannt && namenQuelle && herkunft[i]->quelle == *namenQuelle && benanntesZiel(roh, ziel.dict))
+                continue;
             PdfListe dest = link.ziel;
             dest[0] = PdfVerweis{*zielSeite};
             const PdfWert* a = ziel.dict.wert("/A");
@@ -324,10 +346,10 @@ QByteArray linkZieleUebernehmen(const QByteArray& pdf, const QList<std::optional
 }
 
 QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
-                                               const QMap<int, QByteArray>& quellen) {
+                                               const QMap<int, QByteArray>& quellen, std::optional<int> namenQuelle) {
     if (std::none_of(herkunft.begin(), herkunft.end(), [](const auto& h) { return h.has_value(); }))
         return QtFuture::makeReadyFuture(pdf);
-    return tag_struktur::imHintergrund(pdf, quellen, [pdf, herkunft, quellen]() -> QByteArray {
+    return tag_struktur::imHintergrund(pdf, quellen, [pdf, herkunft, quellen, namenQuelle]() -> QByteArray {
         QMap<int, GeleseneQuelle> gelesen;
         try {
             gelesen = tag_struktur::quellenLesen(herkunft, quellen);
@@ -349,7 +371,7 @@ QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QLis
             qDebug().noquote() << "Velmor Tags: nicht übernommen (" + QString::fromUtf8(e.what()) + ")";
         }
         try {
-            stand = linkZieleUebernehmen(stand, herkunft, gelesen);
+            stand = linkZieleUebernehmen(stand, herkunft, gelesen, namenQuelle);
         } catch (const std::exception& e) {
             qDebug().noquote() << "Velmor Links: Ziele nicht übernommen (" + QString::fromUtf8(e.what()) + ")";
         }

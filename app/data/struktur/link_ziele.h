@@ -3,7 +3,9 @@
 // pages of source documents: every copied link annotation whose destination
 // does not lead to an output page gets an explicit destination to the output
 // page that now shows its target in the source. Named destinations of the
-// sources are resolved on the way (the output has none of them).
+// sources are resolved on the way, but for the source whose names the
+// output will hold (the catalog's carry-over turns their pages to the
+// written ones): a link that names one of them stays as it was.
 //
 // The system's own links (keys beginning with "/Velmor") are left to the
 // pass that writes them.
@@ -24,14 +26,17 @@ namespace link_ziele {
 // link targets, each as one incremental update. Never fails: a step that
 // cannot do its work is reported on the debug output and the bytes it was
 // given go on. Complete at once when no page has an origin.
+// `namenQuelle`: the source whose named destinations the output will hold.
 QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
-                                               const QMap<int, QByteArray>& quellen);
+                                               const QMap<int, QByteArray>& quellen,
+                                               std::optional<int> namenQuelle = std::nullopt);
 
 // The link step: the output with the rewritten links appended, or unchanged
 // when none needed a new destination. Throws what PdfRoh and the parser
 // throw on the output.
 QByteArray linkZieleUebernehmen(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
-                                const QMap<int, GeleseneQuelle>& quellen);
+                                const QMap<int, GeleseneQuelle>& quellen,
+                                std::optional<int> namenQuelle = std::nullopt);
 
 // Internal step, open for tests: the named destinations of one source, read
 // once. Maps to the raw destination value.

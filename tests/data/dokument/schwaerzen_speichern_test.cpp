@@ -120,18 +120,46 @@ QList<LinkZiel> linkZiele(const QByteArray& pdf) {
     });
 }
 
-// The objects of the file as qpdf reads them: "N 0 R" → dictionary.
-QMap<QString, QJsonObject> objekte(const QByteArray& pdf) {
-    QMap<QString, QJsonObject> ergebnis;
+// Every value of the file as qpdf reads it, and the pages in order.
+struct Werte {
+    QMap<QString, QJsonValue> objekte;  // "N 0 R" → value (a stream: its dictionary)
+    QList<QString> seiten;
+};
+
+Werte werteLesen(const QByteArray& pdf) {
+    Werte w;
     const QJsonObject json =
         QJsonDocument::fromJson(test::programmAusgabe("qpdf", {"--json=2", "--json-key=qpdf", "DATEI", "-"}, pdf))
             .object();
     const QJsonObject alle = json.value("qpdf").toArray().at(1).toObject();
     for (auto it = alle.begin(); it != alle.end(); ++it) {
         const QJsonObject o = it.value().toObject();
-        ergebnis.insert(it.key().mid(4), o.contains("stream") ? o.value("stream").toObject().value("dict").toObject()
-                                                               : o.value("value").toObject());
+        w.objekte.insert(it.key().mid(4), o.contains("stream") ? o.value("stream").toObject().value("dict")
+                                                               : o.value("value"));
     }
+    std::function<void(const QString&, int)> laufen = [&](const QString& knoten, int tiefe) {
+        const QJsonObject k = w.objekte.value(knoten).toObject();
+        if (tiefe > 32)
+            return;
+        if (k.value("/Type").toString() == "/Page") {
+            w.seiten.append(knoten);
+            return;
+        }
+        for (const QJsonValue& kind : k.value("/Kids").toArray())
+            laufen(kind.toString(), tiefe + 1);
+    };
+    for (const QJsonValue& o : std::as_const(w.objekte))
+        if (o.toObject().value("/Type").toString() == "/Catalog")
+            laufen(o.toObject().value("/Pages").toString(), 0);
+    return w;
+}
+
+// The objects of the file as qpdf reads them: "N 0 R" → dictionary.
+QMap<QString, QJsonObject> objekte(const QByteArray& pdf) {
+    QMap<QString, QJsonObject> ergebnis;
+    const Werte w = werteLesen(pdf);
+    for (auto it = w.objekte.cbegin(); it != w.objekte.cend(); ++it)
+        ergebnis.insert(it.key(), it->toObject());
     return ergebnis;
 }
 
@@ -186,6 +214,55 @@ std::pair<int, int> schriftObjekte(const QByteArray& pdf) {
                     programme.insert(o.value(schluessel).toString());
         }
     return {beschreibungen, int(programme.size())};
+}
+
+// The value with every reference read through, a page's as "page N".
+QJsonValue aufgeloest(const Werte& w, const QJsonValue& v, int tiefe = 0) {
+    static const QRegularExpression verweis(QStringLiteral(R"(^\d+ \d+ R$)"));
+    if (tiefe > 12)
+        return QStringLiteral("…");
+    if (v.isString() && verweis.match(v.toString()).hasMatch()) {
+        if (const qsizetype s = w.seiten.indexOf(v.toString()); s >= 0)
+            return QStringLiteral("page %1").arg(s + 1);
+        return aufgeloest(w, w.objekte.value(v.toString()), tiefe + 1);
+    }
+    if (v.isArray()) {
+        QJsonArray a;
+        for (const QJsonValue& e : v.toArray())
+            a.append(aufgeloest(w, e, tiefe + 1));
+        return a;
+    }
+    if (v.isObject()) {
+        QJsonObject o;
+        const QJsonObject alt = v.toObject();
+        for (auto it = alt.begin(); it != alt.end(); ++it)
+            if (it.key() != "/Parent" && it.key() != "/P")
+                o.insert(it.key(), aufgeloest(w, it.value(), tiefe + 1));
+        return o;
+    }
+    return v;
+}
+
+QString alsText(const QJsonValue& v) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+}
+
+// The links of every page but `ausser` (0-based) with their rectangles and
+// targets, as the file writes them: names as names, numbers with their
+// digits.
+QStringList zieleWieGeschrieben(const QByteArray& pdf, int ausser) {
+    const Werte w = werteLesen(pdf);
+    QStringList ziele;
+    for (qsizetype s = 0; s < w.seiten.size(); ++s) {
+        if (s == ausser)
+            continue;
+        const QJsonValue annots = aufgeloest(w, w.objekte.value(w.seiten[s]).toObject().value("/Annots"));
+        for (const QJsonValue& a : annots.toArray())
+            if (a.toObject().value("/Subtype").toString() == "/Link")
+                ziele.append(QStringLiteral("page %1 ").arg(s + 1) + alsText(a.toObject().value("/Rect")) + ' ' +
+                             alsText(a.toObject().value("/A")) + alsText(a.toObject().value("/Dest")));
+    }
+    return ziele;
 }
 
 // Three A4 pages in one embedded TrueType font, a shading and a layer on
@@ -717,4 +794,39 @@ TEST(WieGelesen, VieleEintraegeBleibenLinear) {
         gross / 4, gross, {.cpuSekunden = 120});
     EXPECT_GT(wachstum, 0);
     EXPECT_LT(wachstum, 11) << "four times the entries";
+}
+
+// A word redacted on one page of two TeX manuals: every link of the other
+// pages leads where it led, written as the file wrote it (a named
+// destination stays a name, a number keeps its digits).
+TEST(SchwaerzenSpeichern, LinksAndererSeitenWieGelesen) {
+    struct Fall {
+        const char* pfad;
+        int seite;  // 0-based
+    };
+    for (const Fall& f : {Fall{"/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf", 13},
+                          Fall{"/usr/share/doc/texlive-doc/luatex/base/luatex.pdf", 4}}) {
+        SCOPED_TRACE(f.pfad);
+        const QByteArray original = lesen(QString::fromUtf8(f.pfad));
+        ASSERT_FALSE(original.isEmpty()) << "TeX Live manual missing";
+        const QStringList vorher = zieleWieGeschrieben(original, f.seite);
+        ASSERT_GT(vorher.size(), 20);
+        std::optional<PdfRechteck> flaeche;
+        for (const test::BoxWort& w : test::seitenWoerter(original, f.seite + 1))
+            if (w.text.size() >= 5 && w.text.front().isLetter() && w.y0 > 200) {
+                flaeche = PdfRechteck{w.x0 - 0.5, 841.89 - w.y1 - 0.5, w.x1 + 0.5, 841.89 - w.y0 + 0.5};
+                break;
+            }
+        ASSERT_TRUE(flaeche);
+        auto m = oeffnen(original);
+        const QByteArray pdf = geschwaerztGespeichert(*m, f.seite, *flaeche);
+        const QStringList nachher = zieleWieGeschrieben(pdf, f.seite);
+        EXPECT_EQ(nachher.size(), vorher.size());
+        for (qsizetype i = 0; i < std::min(vorher.size(), nachher.size()); ++i)
+            if (nachher[i] != vorher[i]) {
+                ADD_FAILURE() << vorher[i].toStdString() << "\n became\n" << nachher[i].toStdString();
+                break;
+            }
+        test::warteAuf(m->dispose());
+    }
 }

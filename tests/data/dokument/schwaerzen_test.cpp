@@ -20,6 +20,9 @@
 #include "plattform/pdfium_api.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -172,21 +175,68 @@ TEST(Schwaerzen, DeckelTragenNichtsVomInhaltUndGehenMitEinemSchrittZurueck) {
     EXPECT_TRUE(c->eintraege()[0]->anmerkungen.isEmpty());
 }
 
-// A note without an appearance beside the area stays as the file has it:
-// other readers draw their own icon for it, and an appearance the engine
-// made up would replace that, with a private key of the engine beside it.
-TEST(Schwaerzen, NotizOhneAussehenBleibtOhne) {
+namespace {
+
+// The annotation dictionaries of the file as qpdf reads them, sorted, each
+// as JSON with its references written as "R" (a file written anew numbers
+// its objects anew), without /P and, for a field, without its appearance.
+QStringList anmerkungsDicts(const QByteArray& pdf) {
+    const QJsonObject json =
+        QJsonDocument::fromJson(test::programmAusgabe("qpdf", {"--json=2", "--json-key=qpdf", "DATEI", "-"}, pdf))
+            .object();
+    const QJsonObject alle = json.value("qpdf").toArray().at(1).toObject();
+    static const QRegularExpression verweis(QStringLiteral(R"x("\d+ \d+ R")x"));
+    QStringList dicts;
+    for (auto it = alle.begin(); it != alle.end(); ++it) {
+        QJsonObject o = it.value().toObject().value("value").toObject();
+        if (o.value("/Type").toString() != "/Annot" && !o.contains("/Subtype"))
+            continue;
+        if (!o.contains("/Rect"))
+            continue;
+        o.remove("/P");
+        // A field's appearance is made by the form passes of a save.
+        if (o.value("/Subtype").toString() == "/Widget")
+            o.remove("/AP");
+        dicts.append(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)).replace(verweis, "\"R\""));
+    }
+    dicts.sort();
+    return dicts;
+}
+
+}  // namespace
+
+// Annotations beside the area stay as the file has them, whether the
+// engine drew the page with its annotations first or not: a note and a
+// free text without an appearance (other readers draw their own), a text
+// field whose appearance the reader makes from its value, a square with an
+// appearance of its own, a link. No appearance the engine made up and no
+// private key of the engine comes into the file; the field's appearance is
+// the form passes' (a field of a file written anew gets one).
+TEST(Schwaerzen, AnmerkungenNebenDerFlaecheBleibenWieSieWaren) {
     const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde GEHEIM Ort) Tj ET";
+    const QByteArray ap = "q 1 0 0 rg 0 0 20 10 re f Q";
     const QByteArray pdf = test::pdfAusObjekten({
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 3 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents 5 0 R /Annots [6 0 R] >>",
+        "/Contents 5 0 R /Annots [6 0 R 7 0 R 8 0 R 9 0 R 11 0 R] >>",
         "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
         "<< /Type /Annot /Subtype /Text /Rect [300 300 320 320] /Contents (Bleibt) /Name /Comment /C [1 1 0] >>",
+        "<< /Type /Annot /Subtype /FreeText /Rect [300 400 450 430] /Contents (Freier Text) "
+        "/DA (/Helv 12 Tf 0 0 1 rg) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Wert) /Rect [300 500 450 520] /F 4 "
+        "/DA (/Helv 10 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Square /Rect [300 200 320 210] /C [1 0 0] /AP << /N 10 0 R >> >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 10] /Length " + QByteArray::number(ap.size()) +
+            " >>\nstream\n" + ap + "\nendstream",
+        "<< /Type /Annot /Subtype /Link /Rect [50 100 150 120] /Border [0 0 0] /A << /S /URI /URI (https://a.b/) >> >>",
     });
+    const QStringList vorher = anmerkungsDicts(pdf);
+    ASSERT_EQ(vorher.size(), 5);
     for (const bool gezeigt : {false, true}) {
-        SCOPED_TRACE(gezeigt ? "shown with its annotations first" : "not shown");
+        SCOPED_TRACE(gezeigt ? "shown with its annotations and form first" : "not shown");
         auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "notiz.pdf"));
         if (gezeigt)
             test::warteAuf(EngineArbeiter::instanz().mitDokument(
@@ -196,12 +246,10 @@ TEST(Schwaerzen, NotizOhneAussehenBleibtOhne) {
                 }));
         anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke({86, 690, 137, 715}));
         test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
-        const QByteArray neu = offen(test::warteAuf(dokument_speichern::speichern(*m)).pdf);
-        EXPECT_FALSE(neu.contains("PDFIUM")) << "no private key of the engine";
-        const qsizetype notiz = neu.indexOf("/Subtype /Text");
-        ASSERT_GE(notiz, 0);
-        const qsizetype anfang = neu.lastIndexOf("obj", notiz), ende = neu.indexOf("endobj", notiz);
-        EXPECT_FALSE(neu.mid(anfang, ende - anfang).contains("/AP")) << neu.mid(anfang, ende - anfang).constData();
+        const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+        EXPECT_FALSE(offen(neu).contains("PDFIUM")) << "no private key of the engine";
+        EXPECT_EQ(anmerkungsDicts(neu).join('\n').toStdString(), vorher.join('\n').toStdString());
+        EXPECT_FALSE(test::seitenTexte(neu).value(0).contains("GEHEIM"));
         test::warteAuf(m->dispose());
     }
 }

@@ -22,6 +22,7 @@
 #include "plattform/pdfium_bindungen.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -630,5 +631,132 @@ TEST(InhaltsSchwaerzen, Typ3GlyphenNebenDerFlaecheBleibenInBeidenZeichnernStehen
             EXPECT_TRUE(test::allesEntpackt(f.pdf).contains(f.glyphe));
             EXPECT_FALSE(test::allesEntpackt(neu).contains(f.glyphe));
         }
+    }
+}
+
+namespace {
+
+// A page in DejaVu Sans embedded as a simple TrueType font (/F1): every
+// code of 32 to 126 advances by `breite` thousandths; `beschreibung` adds
+// to the font descriptor (ascent, descent, font box).
+QByteArray dejaVuSeite(const QByteArray& inhalt, int breite, const QByteArray& beschreibung) {
+    QFile datei(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    const QByteArray ttf = datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+    EXPECT_GT(ttf.size(), 100'000) << "DejaVuSans.ttf missing";
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        strom("", inhalt),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FirstChar 32 /LastChar 126 /Widths [" +
+            (QByteArray::number(breite) + ' ').repeated(95) + "] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /ItalicAngle 0 /CapHeight 729 /StemV 80 " +
+            beschreibung + " /FontFile2 7 0 R >>",
+        strom("/Length1 " + QByteArray::number(ttf.size()), ttf),
+    });
+}
+
+// A Type 3 font whose letters are all one square of 450 × 500 units in a
+// cell of 600, in a font box that reaches two ems below and three above.
+QByteArray typ3Seite(const QByteArray& inhalt) {
+    QByteArray procs, namen;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        procs += " /" + QByteArray(1, c) + " 6 0 R";
+        namen += " /" + QByteArray(1, c);
+    }
+    return test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        strom("", inhalt),
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 -2000 600 3000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs <<" +
+            procs + " >> /Encoding << /Type /Encoding /Differences [97" + namen +
+            "] >> /FirstChar 97 /LastChar 122 /Widths [" + QByteArray("600 ").repeated(26) + "] /Resources << >> >>",
+        strom("", "600 0 50 0 500 500 d1 50 0 450 500 re f"),
+    });
+}
+
+// Pixels that differ in rows above and below the area (one pixel away).
+int andersUeberUnter(const QImage& a, const QImage& b, const PdfRechteck& flaeche, double hoehe, int dpi) {
+    if (a.isNull() || a.size() != b.size())
+        return -1;
+    const double s = dpi / 72.0;
+    int anders = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        if (y >= std::floor((hoehe - flaeche.oben) * s) - 1 && y <= std::ceil((hoehe - flaeche.unten) * s))
+            continue;
+        for (int x = 0; x < a.width(); ++x)
+            anders += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return anders;
+}
+
+}  // namespace
+
+// A glyph goes where its drawing meets the area, whatever the font claims
+// for all its glyphs: the lines above and below a mark keep their letters
+// though the font's ascent and descent (or its box, or its advances) reach
+// into the mark, and a glyph whose drawing reaches past its advance into
+// the mark goes. Fonts of tall and wide boxes, a Type 3 font, a subset
+// TrueType font of a real file.
+TEST(InhaltsSchwaerzen, GlyphenGehenNurWoIhreZeichnungDieFlaecheTrifft) {
+    const QByteArray normal = "/Ascent 928 /Descent -236 /FontBBox [-1021 -463 1793 1232]";
+    const QByteArray dreiZeilen = "BT /F1 20 Tf 50 300 Td (Nachbar) Tj 0 -50 Td (GEHEIM) Tj 0 -50 Td (unten) Tj ET";
+    struct Fall {
+        const char* name;
+        QByteArray pdf;
+        PdfRechteck flaeche;
+        QStringList bleibt;
+        QStringList weg;
+        // Every pixel beside the area stays (no glyph reaches across its edge).
+        bool bildGleich = true;
+        // The rows of the marked line, where glyphs the area covers in part
+        // go whole: every row above and below stays.
+        std::optional<PdfRechteck> zeile = {};
+    };
+    QList<Fall> faelle{
+        // Ascent and descent of three ems: the lines 50 points away lay
+        // under the font's height.
+        {"hoch", dejaVuSeite(dreiZeilen, 600, "/Ascent 3000 /Descent -3000 /FontBBox [-1021 -3000 1793 3000]"),
+         {45, 246, 250, 268}, {"Nachbar", "unten"}, {"GEHEIM"}},
+        // A mark reaching 0.6 points into the descent of the line above.
+        {"knapp", dejaVuSeite(dreiZeilen, 600, normal), {45, 246, 250, 300 - 4.72 + 0.6}, {"Nachbar", "unten"},
+         {"GEHEIM"}},
+        // Advances of 1.5 ems: the mark covers the t and the empty end of
+        // the s's cell.
+        {"breit", dejaVuSeite("BT /F1 20 Tf 50 250 Td (Rest) Tj ET", 1500,
+                              "/Ascent 928 /Descent -236 /FontBBox [-1000 -300 3000 1000]"),
+         {124, 245, 160, 270}, {"Res"}, {"t"}},
+        // Advances of a tenth of an em: the W draws far past its own and
+        // into the mark, which its advance does not reach.
+        {"ueberhang", dejaVuSeite("BT /F1 20 Tf 50 250 Td (W) Tj 30 0 Td (o) Tj 30 0 Td (r) Tj ET", 100, normal),
+         {60, 245, 75, 270}, {"o", "r"}, {"W"}, false},
+        {"typ3", typ3Seite("BT /F1 20 Tf 50 300 Td (oben) Tj 0 -50 Td (geheim) Tj 0 -50 Td (unten) Tj ET"),
+         {45, 246, 200, 262}, {"oben", "unten"}, {"geheim"}},
+    };
+    QFile datei(test::fixturesOrdner() + "/complex_ttf_font.pdf");
+    const QByteArray arabisch = datei.open(QIODevice::ReadOnly) ? datei.readAll() : QByteArray();
+    ASSERT_FALSE(arabisch.isEmpty());
+    // The third line's ink from 508 to 535 points above the foot of the
+    // page; the line above begins 24 points higher, the one below 24 lower.
+    faelle.append({"Teilmenge (Quartz, Arabisch)", arabisch, {300, 515, 400, 525}, {}, {}, false,
+                   PdfRechteck{0, 505, 595, 538}});
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const double hoehe = f.pdf == arabisch ? 842 : 400;
+        const QString vorher = test::seitenTexte(f.pdf).value(0);
+        const auto [ergebnis, neu] = schwaerzen(f.pdf, {{0, {f.flaeche}}});
+        EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+        const QString text = test::seitenTexte(neu).value(0);
+        for (const QString& w : f.bleibt)
+            EXPECT_TRUE(text.contains(w)) << w.toStdString() << " in " << text.toStdString();
+        for (const QString& w : f.weg)
+            EXPECT_FALSE(text.contains(w)) << w.toStdString() << " in " << text.toStdString();
+        EXPECT_NE(text, vorher) << "something under the area went";
+        if (f.bildGleich)
+            EXPECT_EQ(andersDaneben(gezeichnet(f.pdf, 0, 100), gezeichnet(neu, 0, 100), {f.flaeche}, hoehe, 100), 0);
+        EXPECT_EQ(andersUeberUnter(gezeichnet(f.pdf, 0, 100), gezeichnet(neu, 0, 100), f.zeile.value_or(f.flaeche),
+                                   hoehe, 100),
+                  0);
     }
 }

@@ -1396,7 +1396,15 @@ QFuture<QByteArray> dokument_speichern::ausQuellenUebernehmen(const PdfBearbeitu
         seiten.append(std::move(u));
     }
     const Herkunft h = herkunft(seiten, geschwaerzt);
-    return link_ziele::ausQuellenUebernehmenAsync(pdf, h.seiten, h.quellen);
+    // The named destinations of the opened file come along with its
+    // catalog unless this write redacts (see the catalog's carry-over):
+    // links that name them stay names.
+    std::optional<int> namenQuelle;
+    if (geschwaerzt.isEmpty() && !m.quellen().isEmpty())
+        for (qsizetype j = 0; j < seiten.size() && !namenQuelle; ++j)
+            if (seiten[j].dokument == m.quellen().first() && h.seiten[j])
+                namenQuelle = h.seiten[j]->quelle;
+    return link_ziele::ausQuellenUebernehmenAsync(pdf, h.seiten, h.quellen, namenQuelle);
 }
 
 namespace {

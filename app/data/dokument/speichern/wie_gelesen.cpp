@@ -235,6 +235,11 @@ public:
         for (const auto& [schluessel, wert] : o->wert.eintraege) {
             if (schluessel == "/Parent")
                 continue;
+            if (schluessel == "/Annots") {
+                if (const Knoten* k = quellSeitenEintraege.wert(schluessel))
+                    anmerkungenPaaren(ausSeite, *o, wert, *q, *k, quelle);
+                continue;
+            }
             const Gelesen* g = q;
             const Knoten* k = quellSeitenEintraege.wert(schluessel);
             // Inherited in the source, the page's own in the output.
@@ -247,6 +252,79 @@ public:
             }
             if (k)
                 vergleichen(ausSeite, *o, wert, *g, *k, quelle, schluessel == "/Resources", 1);
+        }
+    }
+
+    // The annotations of a written page with those of its source page, each
+    // with the first of the same kind and rectangle not yet taken: a page
+    // may have lost annotations under a redaction or gained the system's
+    // own. What the engine made up for an annotation while it held the
+    // page (an appearance the file does not have, its private key) goes;
+    // the rest is compared as any value.
+    void anmerkungenPaaren(qint64 ausSeite, const Gelesen& og, const Knoten& o, const Gelesen& qg, const Knoten& q,
+                           int quelle) {
+        const auto liste = [](const Knoten& k, const Gelesen& g, const auto& lesen) -> std::pair<const Gelesen*, const Knoten*> {
+            if (k.art == Knoten::Art::liste)
+                return {&g, &k};
+            if (k.art != Knoten::Art::verweis)
+                return {nullptr, nullptr};
+            const Gelesen* z = lesen(k.nummer);
+            if (!z || z->wert.art != Knoten::Art::liste)
+                return {nullptr, nullptr};
+            return {z, &z->wert};
+        };
+        const auto [ol, oListe] = liste(o, og, [&](qint64 n) { return ausObjekt(n); });
+        const auto [ql, qListe] = liste(q, qg, [&](qint64 n) { return quellObjekt(quelle, n); });
+        if (!oListe || !qListe)
+            return;
+        // An element's dictionary: where it is written, and in which object.
+        struct Element {
+            const Gelesen* g = nullptr;
+            const Knoten* k = nullptr;
+            qint64 nummer = 0;
+        };
+        const auto element = [](const Knoten& e, const Gelesen& g, qint64 nummer, const auto& lesen) -> Element {
+            if (e.art == Knoten::Art::dict)
+                return {&g, &e, nummer};
+            if (e.art != Knoten::Art::verweis)
+                return {};
+            const Gelesen* z = lesen(e.nummer);
+            return z && z->wert.art == Knoten::Art::dict ? Element{z, &z->wert, e.nummer} : Element{};
+        };
+        // Kind and rectangle as the key: the engine writes the rectangle's
+        // numbers at single precision.
+        const auto schluessel = [](const Element& e) {
+            QByteArray s;
+            if (const Knoten* art = e.k->wert("/Subtype"))
+                s += e.g->wort(*art);
+            if (const Knoten* r = e.k->wert("/Rect"); r && r->art == Knoten::Art::liste)
+                for (const Knoten& z : r->elemente) {
+                    const std::optional<double> x = zahlLesen(e.g->wort(z));
+                    s += ' ' + (x ? QByteArray::number(double(float(*x)), 'g', 9) : QByteArray("?"));
+                }
+            return s;
+        };
+        const qint64 ausNummer = ol == &og ? ausSeite : o.nummer;
+        QMultiHash<QByteArray, Element> frei;
+        for (const Knoten& e : qListe->elemente)
+            if (const Element x = element(e, *ql, 0, [&](qint64 n) { return quellObjekt(quelle, n); }); x.k)
+                frei.insert(schluessel(x), x);
+        for (const Knoten& e : oListe->elemente) {
+            const Element x = element(e, *ol, ausNummer, [&](qint64 n) { return ausObjekt(n); });
+            if (!x.k)
+                continue;
+            const auto it = frei.find(schluessel(x));
+            if (it == frei.end())
+                continue;
+            const Element quellElement = *it;
+            frei.erase(it);
+            if (_herkunft.contains(x.nummer) && e.art == Knoten::Art::verweis)
+                continue;
+            erfundenesEntfernen(x.nummer, *x.g, *x.k, *quellElement.k);
+            if (e.art == Knoten::Art::verweis && quellElement.nummer != 0)
+                _offen.push_back({x.nummer, quelle, quellElement.nummer, false});
+            else
+                vergleichen(x.nummer, *x.g, *x.k, *quellElement.g, *quellElement.k, quelle, false, 1);
         }
     }
 
@@ -383,6 +461,23 @@ private:
             return nullptr;
         const auto g = f->constFind(start);
         return g == f->constEnd() ? nullptr : &g->second;
+    }
+
+    // Takes from an annotation what the engine made up while it drew it:
+    // an appearance the source's annotation does not have (other readers
+    // draw their own for such a one), marked by the engine's private key,
+    // and that key. An appearance without the key is a field's, made by
+    // filling it in, and stays.
+    void erfundenesEntfernen(qint64 nummer, const Gelesen& og, const Knoten& o, const Knoten& q) {
+        if (!o.wert("/PDFIUM_HasGeneratedAP"))
+            return;
+        for (const char* name : {"/AP", "/PDFIUM_HasGeneratedAP"}) {
+            if (q.wert(name))
+                continue;
+            for (const auto& [schluessel, wert] : o.eintraege)
+                if (schluessel == name)
+                    _flicken[nummer].insert(schluessel.data() - og.text.data(), {wert.ende, QByteArray()});
+        }
     }
 
     // Walks an output value and the source value at the same place.
