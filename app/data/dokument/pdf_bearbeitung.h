@@ -67,6 +67,9 @@ inline constexpr int aenderungsArten = int(AenderungsArt::ocr) + 1;
 struct DokumentDaten {
     // Document information (Title, Author, …).
     Metadaten metadaten;
+    // The document information was removed by the clean-up: the file's
+    // further entries (those the model does not read) go as well.
+    bool infoBereinigt = false;
     // The layers in insertion order.
     QList<EbenenEintrag> ebenen;
     // The stored calculation order (field names) as read from the file.

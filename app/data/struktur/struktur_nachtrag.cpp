@@ -6,6 +6,7 @@
 #include "data/struktur/lesezeichen.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace velmor::struktur_nachtrag {
 
@@ -96,7 +97,7 @@ QByteArray aussehenText(const LesezeichenAussehen& a) {
 }  // namespace
 
 PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString, QString>>& metadaten,
-                               const QDateTime& jetzt) {
+                               const QDateTime& jetzt, const QList<QPair<QByteArray, QByteArray>>& zusaetze) {
     const PdfRoh roh(pdf);
     // A key given twice keeps its first place and its last value.
     QList<QPair<QString, QString>> eintraege;
@@ -117,11 +118,64 @@ PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString,
     setzen(QStringLiteral("ModDate"), pdf_nachtrag::pdfDatum(jetzt));
 
     QByteArray dict = "<<";
-    for (const auto& [schluessel, wert] : eintraege)
+    QSet<QByteArray> geschrieben;
+    for (const auto& [schluessel, wert] : eintraege) {
+        geschrieben.insert('/' + schluessel.toLatin1());
         dict += " /" + schluessel.toLatin1() + ' ' + pdf_nachtrag::pdfText(wert);
+    }
+    for (const auto& [schluessel, wert] : zusaetze) {
+        if (geschrieben.contains(schluessel))
+            continue;
+        geschrieben.insert(schluessel);
+        dict += ' ' + schluessel + ' ' + wert;
+    }
     dict += " >>";
     const qint64 info = roh.groesse();
     return roh.nachtrag({{info, dict}}, verweisText(info));
+}
+
+QList<QPair<QByteArray, QByteArray>> infoZusaetze(const QByteArray& pdf) {
+    static const QSet<QByteArrayView> standard = {"/Title",   "/Author",   "/Subject",      "/Keywords",
+                                                  "/Creator", "/Producer", "/CreationDate", "/ModDate"};
+    QList<QPair<QByteArray, QByteArray>> ergebnis;
+    try {
+        const PdfRoh roh(pdf);
+        // Strings of an encrypted file are cipher text under that file's key.
+        const bool verschluesselt = roh.trailer().contains("/Encrypt");
+        std::optional<QByteArray> info;
+        if (const std::optional<qint64> nummer = PdfRoh::verweis(roh.trailer(), "/Info"))
+            info = roh.dict(*nummer);
+        else if (const std::optional<QByteArray> direkt = pdf_nachtrag::eintragWert(roh.trailer(), "/Info");
+                 direkt && direkt->startsWith("<<"))
+            info = direkt;
+        if (!info)
+            return {};
+        const std::optional<QList<pdf_nachtrag::DictEintrag>> eintraege = pdf_nachtrag::dictEintraege(*info);
+        if (!eintraege)
+            return {};
+        for (const pdf_nachtrag::DictEintrag& e : *eintraege) {
+            if (standard.contains(e.schluessel))
+                continue;
+            switch (e.wert.art()) {
+            case PdfWert::Art::zeichenkette:
+                if (verschluesselt)
+                    break;
+                ergebnis.append({e.schluessel, info->mid(e.wertStart, e.ende - e.wertStart).trimmed()});
+                break;
+            case PdfWert::Art::name:
+            case PdfWert::Art::ganzzahl:
+            case PdfWert::Art::zahl:
+            case PdfWert::Art::wahrheitswert:
+                ergebnis.append({e.schluessel, info->mid(e.wertStart, e.ende - e.wertStart).trimmed()});
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const Fehler&) {
+        return {};
+    }
+    return ergebnis;
 }
 
 PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArray& pageLabelsDict) {

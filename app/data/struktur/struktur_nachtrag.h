@@ -26,8 +26,21 @@ namespace struktur_nachtrag {
 // slash, such as "Title", to text) in their order; keys that are not ASCII
 // letters only and blank values are dropped. /Producer becomes "Velmor PDF"
 // and /ModDate the time `jetzt`. The newest trailer's /Info points at it.
+//
+// `zusaetze` are entries of the opened file's dictionary that the model
+// does not hold (see infoZusaetze): they follow as they were written, unless
+// the model's entries name the same key.
 PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString, QString>>& metadaten,
-                               const QDateTime& jetzt = QDateTime::currentDateTime());
+                               const QDateTime& jetzt = QDateTime::currentDateTime(),
+                               const QList<QPair<QByteArray, QByteArray>>& zusaetze = {});
+
+// The entries of the newest trailer's document information dictionary
+// beyond the eight standard ones the document model reads (such as
+// /PTEX.Fullbanner or /GTS_PDFXVersion), as (key with slash, value text) in
+// their order. Only direct strings, names, numbers and booleans come along:
+// a reference would point at another object once the file is written anew.
+// Empty when the file has no such dictionary or it does not parse.
+QList<QPair<QByteArray, QByteArray>> infoZusaetze(const QByteArray& pdf);
 
 // The page labels: `pageLabelsDict` (a whole dictionary in PDF syntax)
 // as a new object, named by the catalog's only /PageLabels entry. A plain

@@ -6,6 +6,7 @@
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/geometrie/geometrie_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/speichern/speicher_durchgang.h"
@@ -239,6 +240,56 @@ TEST(Speichern, GeschuetztesDokumentLaeuftOhneSchutzDurchDieDurchgaenge) {
     EXPECT_EQ(geschuetztWieder->seitenzahl(), 3);
     EXPECT_EQ(geschuetztWieder->daten().schutz->oeffnen, "benutzer");
     test::warteAuf(geschuetztWieder->dispose());
+    test::warteAuf(m->dispose());
+}
+
+TEST(Speichern, EigeneEintraegeDerDokumentinformationBleibenBisZumBereinigen) {
+    // A producer's own keys beside the standard ones, as pdfTeX and PDF/X
+    // writers leave them; a reference among them would point elsewhere in a
+    // file written anew.
+    const QByteArray basis = dreiSeiten();
+    const PdfRoh roh(basis);
+    const QByteArray pdf = roh.nachtragen(
+        {{roh.groesse(), "<< /Title (Alt) /PTEX.Fullbanner (This is pdfTeX) /GTS_PDFXVersion (PDF/X-4) "
+                         "/Trapped /False /Stufe 3 /Verweis 1 0 R >>"}},
+        QByteArray::number(roh.groesse()) + " 0 R");
+    const auto info = [](const QByteArray& datei) {
+        const PdfRoh r(datei);
+        const std::optional<qint64> nummer = PdfRoh::verweis(r.trailer(), "/Info");
+        return nummer ? r.dict(*nummer).value_or(QByteArray()) : QByteArray();
+    };
+    const QList<QByteArray> eigene = {"/PTEX.Fullbanner (This is pdfTeX)", "/GTS_PDFXVersion (PDF/X-4)",
+                                      "/Trapped /False", "/Stufe 3"};
+    struct Fall {
+        const char* name;
+        std::function<void(PdfBearbeitung&)> aendern;
+        QByteArray titel;
+    };
+    const QList<Fall> faelle = {
+        {"written anew", [](PdfBearbeitung& m) { seiten_bearbeitung::loeschen(m, {1}); }, "/Title (Alt)"},
+        {"title changed in an update",
+         [](PdfBearbeitung& m) { struktur_bearbeitung::metadatenSetzen(m, {{"Title", "Neu"}}); }, "/Title (Neu)"},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        auto m = oeffnen(pdf);
+        fall.aendern(*m);
+        const QByteArray neu = info(test::warteAuf(dokument_speichern::speichern(*m)).pdf);
+        EXPECT_TRUE(neu.contains(fall.titel)) << neu.toStdString();
+        EXPECT_TRUE(neu.contains("/Producer (Velmor PDF)")) << neu.toStdString();
+        for (const QByteArray& eintrag : eigene)
+            EXPECT_TRUE(neu.contains(eintrag)) << eintrag.toStdString() << " in " << neu.toStdString();
+        EXPECT_FALSE(neu.contains("/Verweis")) << neu.toStdString();
+        test::warteAuf(m->dispose());
+    }
+
+    // The clean-up removes every entry, those the model does not show too.
+    auto m = oeffnen(pdf);
+    EXPECT_EQ(test::warteAuf(schwaerzen_bearbeitung::bereinigen(*m, false, false)).metadaten, 1);
+    const QByteArray bereinigt = info(test::warteAuf(dokument_speichern::speichern(*m)).pdf);
+    EXPECT_FALSE(bereinigt.contains("/Title")) << bereinigt.toStdString();
+    for (const QByteArray& eintrag : eigene)
+        EXPECT_FALSE(bereinigt.contains(eintrag.split(' ').first())) << bereinigt.toStdString();
     test::warteAuf(m->dispose());
 }
 

@@ -36,7 +36,10 @@ zukunft::Ablauf<BereinigenErgebnis> bereinigenAblauf(PdfBearbeitung& m, bool kom
 
     if (metadaten && !m.daten().metadaten.isEmpty()) {
         ergebnis.metadaten = static_cast<int>(m.daten().metadaten.size());
-        m.datenAendern(std::nullopt, [](DokumentDaten& d) { d.metadaten.clear(); });
+        m.datenAendern(std::nullopt, [](DokumentDaten& d) {
+            d.metadaten.clear();
+            d.infoBereinigt = true;
+        });
     }
     if (anhaenge) {
         QList<AnhangPtr> bleiben;

@@ -712,9 +712,15 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                                      ? QList<BeschriftungsBereich>{}
                                                      : seitenbeschriftung::bereicheAus(beschriftungen);
     const DokumentDaten& dokumentDaten = m.daten();
-    const bool metadatenSchreiben =
-        !anhaengen || !pdf_bearbeitung::gleicheMetadaten(dokumentDaten.metadaten, m.geoeffnet().metadaten);
+    const bool metadatenSchreiben = !anhaengen || dokumentDaten.infoBereinigt ||
+                                    !pdf_bearbeitung::gleicheMetadaten(dokumentDaten.metadaten, m.geoeffnet().metadaten);
     const Metadaten metadaten = dokumentDaten.metadaten;
+    // The opened file's document information holds entries the model does
+    // not read (a producer's own keys, /GTS_PDFXVersion …): a new
+    // dictionary keeps them unless the clean-up removed the information.
+    std::optional<QByteArray> infoQuelle;
+    if (metadatenSchreiben && !dokumentDaten.infoBereinigt && !m.quellen().isEmpty())
+        infoQuelle = dokument_laden::rohdaten(*m.quellen().first());
     const std::optional<QString> tabReihenfolge = dokumentDaten.tabReihenfolge;
     const std::optional<Seitenuebergang> uebergang = dokumentDaten.seitenuebergang;
     const Lesehilfe lesehilfe = dokumentDaten.lesehilfe;
@@ -1202,8 +1208,11 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                      return struktur_nachtrag::seitenbeschriftungenSchreiben(d, dict);
                                  }});
             if (metadatenSchreiben)
-                schritte.append({durchgangName(14), true, [metadaten](const QByteArray& d) {
-                                     return struktur_nachtrag::metadatenSchreiben(d, metadaten);
+                schritte.append({durchgangName(14), true, [metadaten, infoQuelle](const QByteArray& d) {
+                                     return struktur_nachtrag::metadatenSchreiben(
+                                         d, metadaten, QDateTime::currentDateTime(),
+                                         infoQuelle ? struktur_nachtrag::infoZusaetze(*infoQuelle)
+                                                    : QList<QPair<QByteArray, QByteArray>>{});
                                  }});
             // An update leaves the file's own reading aids as they stand
             // unless the user changed them.
