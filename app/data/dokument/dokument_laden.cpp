@@ -264,6 +264,8 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     // The engine reads the file with the own reader's corrected cross-
     // reference section appended (DateiAufbau::berichtigung).
     bool berichtigt = false;
+    // The bytes as opened, when the engine reads them corrected.
+    std::optional<QByteArray> datei;
     // The raw read started with the load (the bytes hold no /Encrypt).
     bool rohFrueh = false;
     // Whether the bytes carry an /Encrypt, looked for once per load.
@@ -488,6 +490,7 @@ void Ladung::berichtigen(const QByteArray& nachtrag) {
     // appends follows it.
     berichtigt = true;
     kopieSchliessen();
+    datei = daten;
     daten += nachtrag;
     const qint64 alt = std::exchange(handle, 0);
     const QByteArray kennwortBytes = kennwort ? kennwort->toUtf8() : QByteArray();
@@ -525,7 +528,7 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     ansicht = AnsichtDokument::uebernehmen(handle, engineName, alle, grund.rechte);
     // The document records the bytes it can be read from, for the carry-over
     // of links and structure at save.
-    dokument = QuellDokument::neu(handle, engineName, quellMasse, rohBytes, QuellDokument::Ansicht{ansicht, daten});
+    dokument = QuellDokument::neu(handle, engineName, quellMasse, rohBytes, QuellDokument::Ansicht{ansicht, daten, datei});
     seiten = QuellDokument::seiten(dokument);
 
     auto selbst = shared_from_this();

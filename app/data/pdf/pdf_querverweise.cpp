@@ -649,6 +649,10 @@ bool PdfQuerverweise::endobjImStrom(qint64 nummer) const {
         return false;
     qsizetype nachDict = 0;
     const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict, true);
+    // Not where the tables say: as for every object read (_lesen), they do
+    // not describe this file.
+    if (!wert)
+        _fehlerhaft = true;
     const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
     if (!dict)
         return false;
