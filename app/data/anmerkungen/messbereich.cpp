@@ -198,11 +198,16 @@ QMap<int, QList<Messbereich>> messbereicheAus(const PdfObjekte& objekte) {
     return ergebnis;
 }
 
-QByteArray messbereicheSchreiben(const QByteArray& daten, const QMap<int, QList<Messbereich>>& bereiche) {
+QByteArray messbereicheSchreiben(const QByteArray& daten, const QMap<int, QList<Messbereich>>& bereiche,
+                                 std::optional<qsizetype> seitenzahl) {
     if (bereiche.isEmpty())
         return daten;
     const PdfRoh roh(daten);
     const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    // A tree this reader follows otherwise than the engine: the pages
+    // cannot be told apart by their position.
+    if (seitenzahl && seiten.size() != *seitenzahl)
+        throw FormatFehler(QStringLiteral("Seitenbaum nicht lesbar"));
     // The boxes the reader will see, so that areas come back where they were.
     const PdfObjekte objekte = PdfObjekte::text(daten);
     SeitenBoxen boxen(objekte);

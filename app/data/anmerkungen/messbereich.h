@@ -57,7 +57,9 @@ QMap<int, QList<Messbereich>> messbereicheAus(const PdfObjekte& objekte);
 // neither an array nor a reference (it cannot be cut, and a second /VP
 // would make the key ambiguous). Throws FormatFehler for input the
 // incremental writer cannot read and for an unclosed dictionary or array.
-QByteArray messbereicheSchreiben(const QByteArray& daten, const QMap<int, QList<Messbereich>>& bereiche);
+// `seitenzahl` as for struktur_nachtrag::lesezeichenSchreiben.
+QByteArray messbereicheSchreiben(const QByteArray& daten, const QMap<int, QList<Messbereich>>& bereiche,
+                                 std::optional<qsizetype> seitenzahl = std::nullopt);
 
 // ---- Reading a viewport -----------------------------------------------------
 // What one /VP entry says, taken out of the PDF objects by the reader.

@@ -262,6 +262,11 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     // engine): an update can be appended to it.
     bool eindeutig = false;
     bool ohneQuerverweise = false;
+    // The engine reads the file with the own reader's corrected cross-
+    // reference section appended (DateiAufbau::berichtigung).
+    bool berichtigt = false;
+    // The bytes as opened, when the engine reads them corrected.
+    std::optional<QByteArray> datei;
     // The raw read started with the load (the bytes hold no /Encrypt).
     bool rohFrueh = false;
     // Whether the bytes carry an /Encrypt, looked for once per load.
@@ -294,6 +299,7 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     void fragen(std::exception_ptr kennwortFehler);
     void geoeffnet();
     void aufbauPruefen(const DateiAufbau& gelesen);
+    void berichtigen(const QByteArray& nachtrag);
     void gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen);
     void anmerkungenGelesen();
     void fertigLesen(QFuture<EingeleseneToene> toene);
@@ -395,6 +401,10 @@ void Ladung::geoeffnet() {
 }
 
 void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
+    if (!gelesen.berichtigung.isEmpty() && !berichtigt) {
+        berichtigen(gelesen.berichtigung);
+        return;
+    }
     if (!grund.gemessen && !wieDieEngine(gelesen, seitenzahl)) {
         // The engine's size query asks every page dictionary; it costs
         // more than the read of the whole page tree here.
@@ -418,7 +428,7 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
     verdaechtig.clear();
     if (gelesen.seitenGelesen && gelesen.seiten.size() == seitenzahl)
         for (int i = 0; i < seitenzahl; ++i)
-            if (gelesen.seiten[i].inhaltAbgeschnitten)
+            if (gelesen.seiten[i].inhaltAbgeschnitten || gelesen.seiten[i].inhaltVersetzt)
                 verdaechtig << i;
     maxLaengen = gelesen.maxLaengen;
     beschaedigteBeschriftungen = gelesen.beschaedigteBeschriftungen;
@@ -473,6 +483,23 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
                });
 }
 
+void Ladung::berichtigen(const QByteArray& nachtrag) {
+    // The engine reads the cross-reference data as they stand and finds
+    // nothing where an entry misses its object (a page shows empty): it
+    // opens the file again with the corrected section after it. The file's
+    // own bytes stay as they are before that section, and an update a save
+    // appends follows it.
+    berichtigt = true;
+    kopieSchliessen();
+    datei = daten;
+    daten += nachtrag;
+    const qint64 alt = std::exchange(handle, 0);
+    const QByteArray kennwortBytes = kennwort ? kennwort->toUtf8() : QByteArray();
+    auto selbst = shared_from_this();
+    wennFertig(EngineArbeiter::instanz().dokumentSchliessen(alt),
+               [selbst, kennwortBytes](QFuture<void>) { selbst->versuchen(kennwortBytes); });
+}
+
 void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     for (const ansicht_engine::SeitenMass& m : nachgemessen)
         if (m.index >= 0 && m.index < masse.size())
@@ -502,7 +529,7 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
     ansicht = AnsichtDokument::uebernehmen(handle, engineName, alle, grund.rechte);
     // The document records the bytes it can be read from, for the carry-over
     // of links and structure at save.
-    dokument = QuellDokument::neu(handle, engineName, quellMasse, rohBytes, QuellDokument::Ansicht{ansicht, daten});
+    dokument = QuellDokument::neu(handle, engineName, quellMasse, rohBytes, QuellDokument::Ansicht{ansicht, daten, datei});
     seiten = QuellDokument::seiten(dokument);
 
     auto selbst = shared_from_this();

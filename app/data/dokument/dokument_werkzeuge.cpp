@@ -9,14 +9,20 @@
 
 namespace velmor::dokument_werkzeuge {
 
-QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang& uebergang) {
+QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang& uebergang,
+                                   std::optional<qsizetype> seitenzahl) {
     const PdfRoh roh(pdf);
     const QByteArray dauer = QByteArray::number(uebergang.dauer, 'f', 1);
     // The style as a name token, so that no style text can break out of the
     // dictionary; for the style names of PDF it is "/" and the name itself.
     const QByteArray stil = pdf_nachtrag::pdfName(uebergang.stil);
     QMap<qint64, QByteArray> neu;
-    for (const qint64 nummer : pdf_nachtrag::seitenObjekte(roh)) {
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    // A tree this reader follows otherwise than the engine: the pages
+    // cannot be told apart by their position.
+    if (seitenzahl && seiten.size() != *seitenzahl)
+        throw FormatFehler(QStringLiteral("Seitenbaum nicht lesbar"));
+    for (const qint64 nummer : seiten) {
         const std::optional<QByteArray> text = roh.objekt(nummer);
         if (!text || !text->startsWith("<<"))
             continue;
@@ -70,13 +76,18 @@ std::optional<Seitenuebergang> seitenuebergangLesen(const QByteArray& pdf) {
     }
 }
 
-PdfNachtrag papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben) {
+PdfNachtrag papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben,
+                             std::optional<qsizetype> seitenzahl) {
     if (farben.isEmpty())
         return {};
     const PdfRoh roh(pdf);
     PdfAenderungen aenderungen(roh);
     QHash<quint32, qint64> unterlagen;  // colour to its stream
     const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    // A tree this reader follows otherwise than the engine: the pages
+    // cannot be told apart by their position.
+    if (seitenzahl && seiten.size() != *seitenzahl)
+        throw FormatFehler(QStringLiteral("Seitenbaum nicht lesbar"));
     for (qsizetype i = 0; i < seiten.size(); ++i) {
         const auto farbe = farben.constFind(int(i));
         if (farbe == farben.constEnd())

@@ -30,14 +30,18 @@ namespace dokument_werkzeuge {
 // transition (existing inline ones are removed; style "R" only removes), as
 // one incremental update. The input itself when no page dictionary can be
 // read. FormatFehler for unreadable files and unclosed page dictionaries.
-QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang& uebergang);
+// `seitenzahl` as for struktur_nachtrag::lesezeichenSchreiben.
+QByteArray seitenuebergangSchreiben(const QByteArray& pdf, const Seitenuebergang& uebergang,
+                                   std::optional<qsizetype> seitenzahl = std::nullopt);
 
 // Pages get a paper colour: a filled rectangle far larger than any page is
 // put first in their content, so everything else is drawn over it. `farben`
 // maps page indices to 0xRRGGBB; pages of one colour share one stream. The
 // update to append (empty without a page to change); FormatFehler for
 // unreadable files.
-PdfNachtrag papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben);
+// `seitenzahl` as for struktur_nachtrag::lesezeichenSchreiben.
+PdfNachtrag papierUnterlegen(const QByteArray& pdf, const QMap<int, quint32>& farben,
+                             std::optional<qsizetype> seitenzahl = std::nullopt);
 
 // The terms of a typed list: split at line breaks, ";", "," and tabs,
 // trimmed, empty ones and repeats (ignoring case) left out, in their

@@ -225,6 +225,18 @@ bool formularErgaenzen(const PdfRoh& ziel, const Quelle& alt, const PdfDict& zie
     const PdfWert* zielFormWert = zielKatalog.wert("/AcroForm");
     const std::shared_ptr<const PdfDict> zielForm = dictVon(ziel, zielFormWert);
     const std::shared_ptr<const PdfDict> altForm = dictVon(alt, altKatalog.wert("/AcroForm"));
+    if (!zielForm && altForm) {
+        // A form without fields (its default appearance and resources
+        // only): the engine writes none for it, and it names nothing the
+        // written pages could have lost.
+        const PdfWert* felder = altForm->wert("/Fields");
+        const std::shared_ptr<const PdfListe> liste = felder ? felder->liste() : nullptr;
+        if (felder && (!liste || !liste->isEmpty()))
+            return false;
+        bool ohneSeite = false;
+        katalog.setzen("/AcroForm", kopierer.abbilden(PdfWert(*altForm), ohneSeite));
+        return true;
+    }
     if (!zielForm || !altForm)
         return false;
     PdfDict form = *zielForm;

@@ -25,7 +25,12 @@ QuellDokument::QuellDokument(Zugang, qint64 handle, QString name, QList<Mass> se
       _ansicht(std::move(ansicht)) {}
 
 std::shared_ptr<AnsichtDokument> QuellDokument::ansichtFuer(const QByteArray& gezeigt) const {
-    if (!_ansicht || !_ansicht->dokument || gezeigt.size() != _ansicht->geladen.size())
+    if (!_ansicht || !_ansicht->dokument)
+        return nullptr;
+    if (const std::optional<QByteArray>& datei = _ansicht->datei;
+        datei && (gezeigt.constData() == datei->constData() || gezeigt == *datei))
+        return _ansicht->dokument;
+    if (gezeigt.size() != _ansicht->geladen.size())
         return nullptr;
     // The same buffer is the usual case (the tab shows the bytes it opened);
     // equal bytes elsewhere are the same document as well.

@@ -45,6 +45,10 @@ public:
     struct Ansicht {
         std::shared_ptr<AnsichtDokument> dokument;
         QByteArray geladen;
+        // The file as it was opened, when the engine read it with a
+        // corrected cross-reference section after it (`geladen`): shown,
+        // it is the same document.
+        std::optional<QByteArray> datei{};
     };
 
     // `rohdaten`: the bytes the own object reader can read for this

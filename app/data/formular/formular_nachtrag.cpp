@@ -764,13 +764,18 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     return aenderungen.nachtrag();
 }
 
-PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name) {
+PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, std::optional<qsizetype> seitenzahl) {
     static const QRegularExpression altEintrag(QStringLiteral("/Tabs\\s*/[A-Za-z0-9_]+"));
     const PdfRoh roh(pdf);
     PdfAenderungen aenderungen(roh);
     // The order as a name token: no text can break out of the page.
     const QByteArray reihenfolge = pdf_nachtrag::pdfName(name);
-    for (const qint64 seite : pdf_nachtrag::seitenObjekte(roh)) {
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    // A tree this reader follows otherwise than the engine: the pages
+    // cannot be told apart by their position.
+    if (seitenzahl && seiten.size() != *seitenzahl)
+        throw FormatFehler(QStringLiteral("Seitenbaum nicht lesbar"));
+    for (const qint64 seite : seiten) {
         const std::optional<QByteArray> dict = roh.dict(seite);
         if (!dict)
             continue;

@@ -117,7 +117,8 @@ std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayVi
 // "C" columns, "S" the structure order), replacing the one it had. Pages
 // that cannot be read are left out; empty when no page can be. A
 // FormatFehler means the file could not be read (keep the bytes).
-PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name);
+// `seitenzahl` as for struktur_nachtrag::lesezeichenSchreiben.
+PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, std::optional<qsizetype> seitenzahl = std::nullopt);
 
 // The "on" state of a button widget: the first state other than /Off of
 // its normal appearance dictionary (with its slash); none without one.

@@ -38,7 +38,8 @@ public:
     // tree lists each node once, so a few per object of the file is plenty;
     // a crafted tree whose nodes list the same kid twice on every level
     // would otherwise double the walk with every level.
-    Leser(const Quelle& quelle, qint64 besuche) : _q(quelle), _besuche(besuche) {}
+    Leser(const Quelle& quelle, qint64 besuche, const QSet<qint64>& versetzt = {})
+        : _q(quelle), _besuche(besuche), _versetzt(versetzt) {}
 
     DateiAufbau lesen() {
         DateiAufbau aufbau;
@@ -365,6 +366,12 @@ private:
             };
             s.inhaltAbgeschnitten =
                 liste ? std::any_of(liste->cbegin(), liste->cend(), abgeschnitten) : abgeschnitten(*inhalte);
+            const auto versetzt = [&](const PdfWert& strom) {
+                const std::optional<PdfVerweis> v = strom.verweis();
+                return v && _versetzt.contains(v->nummer);
+            };
+            s.inhaltVersetzt = !_versetzt.isEmpty() && (liste ? std::any_of(liste->cbegin(), liste->cend(), versetzt)
+                                                              : versetzt(*inhalte));
         }
         if (const PdfWert* annots = seite.wert("/Annots")) {
             if (const std::shared_ptr<const PdfListe> liste = _q.array(*annots)) {
@@ -520,6 +527,7 @@ private:
     std::vector<OffeneSeite> _offen;
     bool _eindeutig = true;
     QHash<QString, int> _maxLaengen;
+    QSet<qint64> _versetzt;
 };
 
 qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }
@@ -533,16 +541,36 @@ DateiAufbau lesen(const PdfQuerverweise& quelle) {
 DateiAufbau lesen(const PdfObjekte& quelle) { return Leser<PdfObjekte>(quelle, besucheFuer(quelle.anzahl())).lesen(); }
 
 DateiAufbau lesen(const QByteArray& datei) {
+    PdfQuerverweise::Berichtigung berichtigung;
     if (const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(datei)) {
         // Pages and their annotations lie spread over the object streams.
         verweise->stroemeVorab();
         DateiAufbau aufbau = lesen(*verweise);
         if (aufbau.seitenGelesen && !verweise->fehlerhaft())
             return aufbau;
+        // Entries that put objects beside their headers are set right, so
+        // that the engine reads what the scanning reader reads; the file
+        // is read again with the corrected section.
+        if (verweise->fehlerhaft())
+            berichtigung = verweise->berichtigung();
+        if (!berichtigung.nachtrag.isEmpty()) {
+            if (const std::optional<PdfQuerverweise> berichtigt =
+                    PdfQuerverweise::lesen(datei + berichtigung.nachtrag)) {
+                berichtigt->stroemeVorab();
+                aufbau = Leser<PdfQuerverweise>(*berichtigt, besucheFuer(berichtigt->eintraege()),
+                                                berichtigung.versetzt)
+                             .lesen();
+                aufbau.berichtigung = berichtigung.nachtrag;
+                if (aufbau.seitenGelesen && !berichtigt->fehlerhaft())
+                    return aufbau;
+            }
+        }
     }
     try {
-        DateiAufbau aufbau = lesen(PdfObjekte::text(datei));
+        const PdfObjekte objekte = PdfObjekte::text(datei);
+        DateiAufbau aufbau = Leser<PdfObjekte>(objekte, besucheFuer(objekte.anzahl()), berichtigung.versetzt).lesen();
         aufbau.ohneQuerverweise = !datei.contains("startxref");
+        aufbau.berichtigung = berichtigung.nachtrag;
         return aufbau;
     } catch (...) {
         DateiAufbau nichts;

@@ -46,6 +46,10 @@ struct SeitenAufbau {
     // "endobj" in its data: the engine ends the stream there, other readers
     // at its "endstream", so the engine may show less of the page.
     bool inhaltAbgeschnitten = false;
+    // A content stream of the page is one whose cross-reference entry put
+    // it beside its header: the engine reads the page from the corrected
+    // entries (DateiAufbau::berichtigung), or not at all.
+    bool inhaltVersetzt = false;
 };
 
 // What the form's field tree means for the engine's form filling.
@@ -100,6 +104,11 @@ struct DateiAufbau {
     // numbers), other readers skip what is broken. The entries in page
     // order; none for a sound tree or none at all.
     std::optional<QList<BeschriftungsEintrag>> beschaedigteBeschriftungen;
+    // The cross-reference section that sets right the entries of this file
+    // which put objects beside their headers (PdfQuerverweise::
+    // berichtigung); empty when they all hold. Everything above is read
+    // from the file with it appended.
+    QByteArray berichtigung;
     // Whether the raw-data read can find nothing in this file: none of the
     // above in the catalog, and no page with viewports.
     bool nichtsFuerRohdaten() const;

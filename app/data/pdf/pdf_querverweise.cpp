@@ -158,6 +158,7 @@ std::optional<PdfQuerverweise> PdfQuerverweise::lesen(const QByteArray& text) {
     if (!ort || ort->first <= 0 || ort->first >= t.size())
         return std::nullopt;
     PdfQuerverweise q(text);
+    q._startxref = ort->first;
     QHash<qint64, bool> besucht;
     if (!q._abschnittLesen(ort->first, besucht, 0) || !q._wurzel)
         return std::nullopt;
@@ -387,24 +388,10 @@ void PdfQuerverweise::_trailerMerken(const PdfDict& trailer) {
 std::optional<PdfWert> PdfQuerverweise::_objektBei(qsizetype ort, qint64 nummer, qsizetype* danach,
                                                    bool nurOben) const {
     const QByteArrayView t(_text);
-    if (ort < 0 || ort >= t.size())
+    const std::optional<Kopf> kopf = kopfBei(t, ort);
+    if (!kopf || (nummer >= 0 && kopf->nummer != nummer))
         return std::nullopt;
-    // The engine, like every reader, takes the header after whitespace and
-    // comments at the offset.
-    ort = vorDemKopfUeberspringen(t, ort);
-    const auto n = zahlBei(t, ort);
-    if (!n || (nummer >= 0 && n->first != nummer))
-        return std::nullopt;
-    const qsizetype g = leerUeberspringen(t, n->second);
-    if (g == n->second)
-        return std::nullopt;
-    const auto generation = zahlBei(t, g);
-    if (!generation)
-        return std::nullopt;
-    const qsizetype o = leerUeberspringen(t, generation->second);
-    if (o == generation->second || !t.sliced(o).startsWith("obj"))
-        return std::nullopt;
-    const qsizetype start = o + 3;
+    const qsizetype start = kopf->ende;
     if (_geteilt && !nurOben) {
         qsizetype ende = 0;
         if (std::optional<PdfWert> wert = _geteilt->finden(start, t.size(), ende)) {
@@ -457,6 +444,27 @@ void PdfQuerverweise::GeteilteObjekte::ablegen(qsizetype start, const PdfWert& w
         return;
     const std::lock_guard<std::mutex> sperre(_sperre);
     _werte.insert(start, {wert, ende});
+}
+
+std::optional<PdfQuerverweise::Kopf> PdfQuerverweise::kopfBei(QByteArrayView t, qsizetype ort) {
+    if (ort < 0 || ort >= t.size())
+        return std::nullopt;
+    // The engine, like every reader, takes the header after whitespace and
+    // comments at the offset.
+    ort = vorDemKopfUeberspringen(t, ort);
+    const auto n = zahlBei(t, ort);
+    if (!n)
+        return std::nullopt;
+    const qsizetype g = leerUeberspringen(t, n->second);
+    if (g == n->second)
+        return std::nullopt;
+    const auto generation = zahlBei(t, g);
+    if (!generation || generation->first > 65535)
+        return std::nullopt;
+    const qsizetype o = leerUeberspringen(t, generation->second);
+    if (o == generation->second || !t.sliced(o).startsWith("obj"))
+        return std::nullopt;
+    return Kopf{n->first, ort, int(generation->first), o + 3};
 }
 
 qsizetype PdfQuerverweise::_naechstesStromEnde(qsizetype ab) const {
@@ -677,6 +685,10 @@ bool PdfQuerverweise::endobjImStrom(qint64 nummer) const {
         return false;
     qsizetype nachDict = 0;
     const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict, true);
+    // Not where the tables say: as for every object read (_lesen), they do
+    // not describe this file.
+    if (!wert)
+        _fehlerhaft = true;
     const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
     if (!dict)
         return false;

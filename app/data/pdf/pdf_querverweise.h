@@ -128,6 +128,34 @@ public:
     // shares it must be the beginnings of one file's bytes.
     void teilen(std::shared_ptr<GeteilteObjekte> geteilt) { _geteilt = std::move(geteilt); }
 
+    // The header "n g obj" at an offset, after a short run of whitespace and
+    // comments there: its number, generation, where the number starts and
+    // where the object's text begins.
+    struct Kopf {
+        qint64 nummer = 0;
+        qsizetype anfang = 0;
+        int generation = 0;
+        qsizetype ende = 0;
+    };
+    static std::optional<Kopf> kopfBei(QByteArrayView text, qsizetype ort);
+
+    // The tables as they should read where an entry puts its object beside
+    // its header (a writer that miscounted the offset): each such object is
+    // found as the scanning reader finds objects, by its header nearest to
+    // the offset within `umkreis` bytes, else by its last header in the
+    // file. `nachtrag` is a cross-reference section with those entries
+    // (its /Prev the file's newest section) for the file's end: appended,
+    // the file names every object where it stands, and every reader, the
+    // engine too, finds what the scanning reader finds. `versetzt` holds the
+    // numbers of all such entries, found or not; both empty for a file whose
+    // entries all hold.
+    struct Berichtigung {
+        QByteArray nachtrag;
+        QSet<qint64> versetzt;
+    };
+    static constexpr qsizetype umkreis = 4096;
+    Berichtigung berichtigung() const;
+
     // Reads the object streams the tables name on several threads at once,
     // as far as maxVorab reaches, for a reader that will ask for objects
     // spread over most of them (the page tree with its annotations). A
@@ -199,6 +227,7 @@ private:
     };
 
     QByteArray _text;
+    qint64 _startxref = 0;
     QHash<qint64, Eintrag> _eintraege;
     std::optional<PdfVerweis> _wurzel;
     std::optional<PdfVerweis> _info;

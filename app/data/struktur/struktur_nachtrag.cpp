@@ -192,7 +192,8 @@ PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArra
     return roh.nachtrag({{nummer, pageLabelsDict}, {wurzel->first, neu}});
 }
 
-PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege) {
+PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege,
+                                 std::optional<qsizetype> seitenzahl) {
     if (eintraege.isEmpty())
         return {};
     const PdfRoh roh(pdf);
@@ -200,6 +201,10 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     if (!wurzel)
         throw FormatFehler(QStringLiteral("Kein Katalog"));
     const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    // A tree this reader follows otherwise than the engine: the pages
+    // cannot be told apart by their position.
+    if (seitenzahl && seiten.size() != *seitenzahl)
+        throw FormatFehler(QStringLiteral("Seitenbaum nicht lesbar"));
     QList<LesezeichenEintrag> gueltig;
     for (const LesezeichenEintrag& e : eintraege) {
         if (e.aktion || (e.seite >= 0 && e.seite < seiten.size()))

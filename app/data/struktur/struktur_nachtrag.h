@@ -53,7 +53,10 @@ PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArra
 // with their levels smoothed; the catalog points at it and opens
 // the document with the outline shown. Empty when no entry remains. FormatFehler
 // "Kein Katalog" when the trailer names no catalog dictionary.
-PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege);
+// With `seitenzahl`, the written document's page count: a page tree that
+// reads otherwise fails the pass (see pdf_nachtrag::seitenObjekte).
+PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege,
+                                 std::optional<qsizetype> seitenzahl = std::nullopt);
 
 // Links marked with /VelmorLinkSeite (a 1-based page number as a literal
 // string of digits) and without a destination get /Dest to that page, shown

@@ -1080,8 +1080,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             QMap<int, quint32> farben;
             for (int j = 0; j < n; ++j)
                 farben.insert(j, einfaerben->einfaerbung.hintergrund & 0xFFFFFF);
-            schritte.append({durchgangName(1), true, [farben](const QByteArray& d) {
-                                 return dokument_werkzeuge::papierUnterlegen(d, farben);
+            schritte.append({durchgangName(1), true, [farben, n](const QByteArray& d) {
+                                 return dokument_werkzeuge::papierUnterlegen(d, farben, n);
                              }});
         }
         schritte.append({durchgangName(2), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::annotationenIndirekt(r); }});
@@ -1186,22 +1186,22 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             if (zeichenSchreiben && !zeichen.vollstaendig)
                 stand->uebersprungen.append(durchgangName(7));
             if (zeichenSchreiben)
-                schritte.append({durchgangName(7), true, [zeichenEintraege](const QByteArray& d) {
-                                     return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege);
+                schritte.append({durchgangName(7), true, [zeichenEintraege, n](const QByteArray& d) {
+                                     return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege, n);
                                  }});
             schritte.append({durchgangName(8), true, {}, [](const PdfRoh& r) { return struktur_nachtrag::linkZieleSchreiben(r); }});
             schritte.append({durchgangName(9), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::antwortenVerknuepfen(r); }});
             if (!anhaengen || !massstaebe.isEmpty())
-                schritte.append({durchgangName(10), true, alsNachtrag([massstaebe](const QByteArray& d) {
-                                     return messbereich::messbereicheSchreiben(d, massstaebe);
+                schritte.append({durchgangName(10), true, alsNachtrag([massstaebe, n](const QByteArray& d) {
+                                     return messbereich::messbereicheSchreiben(d, massstaebe, n);
                                  })});
             if (tabReihenfolge)
-                schritte.append({durchgangName(11), true, [r = *tabReihenfolge](const QByteArray& d) {
-                                     return formular_nachtrag::tabReihenfolgeSchreiben(d, r);
+                schritte.append({durchgangName(11), true, [r = *tabReihenfolge, n](const QByteArray& d) {
+                                     return formular_nachtrag::tabReihenfolgeSchreiben(d, r, n);
                                  }});
             if (uebergang)
-                schritte.append({durchgangName(12), true, alsNachtrag([u = *uebergang](const QByteArray& d) {
-                                     return dokument_werkzeuge::seitenuebergangSchreiben(d, u);
+                schritte.append({durchgangName(12), true, alsNachtrag([u = *uebergang, n](const QByteArray& d) {
+                                     return dokument_werkzeuge::seitenuebergangSchreiben(d, u, n);
                                  })});
             if (!bereiche.isEmpty())
                 schritte.append({durchgangName(13), true, [dict = seitenbeschriftung::pageLabelsDict(bereiche).toLatin1()](const QByteArray& d) {
@@ -1258,11 +1258,26 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // The open action showed a page that is no longer there.
         if (*oeffnenEntfallen)
             stand->uebersprungen.append(sprache::tr("Aktion beim Öffnen (ihre Seite fehlt)"));
-
-        // ---- Step 8: layer names of the written annotations join the
-        // model's layers, visible; no counter step.
         if (!selbst)
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+        // Pages the open named as damaged and shown empty are written as
+        // the engine reads them when the pages are written anew; an update
+        // keeps their content streams as they are.
+        if (!anhaengen && !m.quellen().isEmpty()) {
+            const QList<int>& leer = m.geoeffnet().leereSeiten;
+            QStringList nummern;
+            for (qsizetype j = 0; j < eintraege.size() && !leer.isEmpty(); ++j) {
+                const QuellSeite& seite = *eintraege[j]->seite;
+                if (seite.dokument() == m.quellen().first() && leer.contains(seite.nummer() - 1))
+                    nummern << QString::number(j + 1);
+            }
+            if (!nummern.isEmpty())
+                stand->uebersprungen.append(sprache::trn("Inhalt der beschädigten Seite {0}|Inhalt der beschädigten "
+                                                         "Seiten {0}",
+                                                         nummern.size(), {nummern.join(QStringLiteral(", "))}));
+        }
+        // ---- Step 8: layer names of the written annotations join the
+        // model's layers, visible; no counter step.
         QList<EbenenEintrag> mitNeuen = m.daten().ebenen;
         bool neueEbenen = false;
         for (const SeitenEintragPtr& e : std::as_const(eintraege))
