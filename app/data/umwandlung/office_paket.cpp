@@ -244,9 +244,11 @@ QFuture<QString> seitenText(qint64 handle, int index) {
         if (geschrieben <= 1)
             return QString();
         QString s = QString::fromUtf16(reinterpret_cast<const char16_t*>(puffer.data()), geschrieben - 1);
-        // The engine marks a hyphen at a line end with U+0002 and writes
+        // The engine marks a hyphen at a line end with a private character
+        // (U+0002 or the noncharacter U+FFFE, by its version) and writes
         // CR LF between lines.
         s.replace(QChar(2), u'-');
+        s.replace(QChar(0xFFFE), u'-');
         return s;
     });
 }

@@ -95,9 +95,14 @@ TEST(Texte, WoerterUndZusammensetzen) {
 TEST(Seitentexte, JedeSeiteInIhrerOrdnung) {
     const QByteArray pdf = test::textPdf({{595, 842, {{72, 700, 12, "Erste Seite"}}},
                                           {595, 842, {}},
-                                          {300, 300, {{20, 200, 10, "Dritte"}, {20, 180, 10, "Zeile zwei"}}}});
+                                          {300, 300, {{20, 200, 10, "Dritte"}, {20, 180, 10, "Zeile zwei"}}},
+                                          {300, 300, {{20, 200, 10, "improve-"}, {20, 186, 10, "ments are"}}}});
     const QStringList texte = test::warteAuf(seitenTexte(pdf));
-    ASSERT_EQ(texte.size(), 3);
+    ASSERT_EQ(texte.size(), 4);
+    // A hyphen at a line end reads as the hyphen it is, never as the
+    // engine's private mark for it.
+    EXPECT_TRUE(texte[3].contains("improve-")) << texte[3].toStdString();
+    EXPECT_FALSE(texte[3].contains(QChar(0xFFFE)) || texte[3].contains(QChar(2))) << texte[3].toStdString();
     EXPECT_EQ(texte[0].trimmed(), "Erste Seite");
     EXPECT_EQ(texte[1], "");
     EXPECT_EQ(texte[2].simplified(), "Dritte Zeile zwei");
