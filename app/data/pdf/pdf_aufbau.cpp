@@ -532,6 +532,11 @@ private:
 
 qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }
 
+// The misplaced objects the correction could not find: only their pages
+// may read empty to the engine for that reason. A page whose stream was
+// found reads as the file has it, an empty one too.
+QSet<qint64> unauffindbar(const PdfQuerverweise::Berichtigung& b) { return b.versetzt - b.gefunden; }
+
 }  // namespace
 
 DateiAufbau lesen(const PdfQuerverweise& quelle) {
@@ -558,7 +563,7 @@ DateiAufbau lesen(const QByteArray& datei) {
                     PdfQuerverweise::lesen(datei + berichtigung.nachtrag)) {
                 berichtigt->stroemeVorab();
                 aufbau = Leser<PdfQuerverweise>(*berichtigt, besucheFuer(berichtigt->eintraege()),
-                                                berichtigung.versetzt)
+                                                unauffindbar(berichtigung))
                              .lesen();
                 aufbau.berichtigung = berichtigung.nachtrag;
                 if (aufbau.seitenGelesen && !berichtigt->fehlerhaft())
@@ -568,7 +573,8 @@ DateiAufbau lesen(const QByteArray& datei) {
     }
     try {
         const PdfObjekte objekte = PdfObjekte::text(datei);
-        DateiAufbau aufbau = Leser<PdfObjekte>(objekte, besucheFuer(objekte.anzahl()), berichtigung.versetzt).lesen();
+        DateiAufbau aufbau =
+            Leser<PdfObjekte>(objekte, besucheFuer(objekte.anzahl()), unauffindbar(berichtigung)).lesen();
         aufbau.ohneQuerverweise = !datei.contains("startxref");
         aufbau.berichtigung = berichtigung.nachtrag;
         return aufbau;

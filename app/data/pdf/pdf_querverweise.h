@@ -152,6 +152,8 @@ public:
     struct Berichtigung {
         QByteArray nachtrag;
         QSet<qint64> versetzt;
+        // Those of `versetzt` whose header was found somewhere.
+        QSet<qint64> gefunden;
     };
     static constexpr qsizetype umkreis = 4096;
     Berichtigung berichtigung() const;

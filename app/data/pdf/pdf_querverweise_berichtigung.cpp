@@ -92,6 +92,7 @@ PdfQuerverweise::Berichtigung PdfQuerverweise::berichtigung() const {
         // last definition in the file.
         const Kopf& k = naechster ? *naechster : kandidaten.last();
         orte.insert(it.key(), {qint64(k.anfang), k.generation});
+        b.gefunden.insert(it.key());
     }
     if (orte.isEmpty())
         return b;

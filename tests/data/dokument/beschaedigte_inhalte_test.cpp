@@ -167,6 +167,16 @@ TEST(BeschaedigteInhalte, VersetzterQuerverweisWirdGelesenWieAndereLeserEsTun) {
         }
         test::warteAuf(m->dispose());
     }
+
+    // A page whose misplaced stream is found and empty is blank by the
+    // file's own word: nothing is named at open or at a save.
+    QByteArray leer = zweiteSeiteMitStrom("<< /Length 0 >>", "");
+    leer = eintragSetzen(leer, 7, kopfLage(leer, 7) - 6);
+    ASSERT_EQ(PdfQuerverweise::lesen(leer)->berichtigung().gefunden, QSet<qint64>{7});
+    auto m = test::warteAuf(dokument_laden::oeffnen(leer, "leer.pdf", {}));
+    EXPECT_EQ(m->geoeffnet().leereSeiten, QList<int>{});
+    EXPECT_EQ(sichern(*m, false).uebersprungen, QStringList());
+    test::warteAuf(m->dispose());
 }
 
 // Annotations, their popups and the form whose entries all miss their
