@@ -1,6 +1,8 @@
 // The save passes that finish the annotations the engine wrote.
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 
+#include "kern/fehler.h"
+
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
@@ -8,6 +10,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
 
 namespace velmor::anmerkungen_nachtrag {
 
@@ -328,6 +335,157 @@ PdfNachtrag antwortenVerknuepfen(const PdfRoh& roh) {
     }
     // Last, so that a pop-up's other changes of this pass stay.
     popupsVerknuepfen(roh, aenderungen);
+    return aenderungen.nachtrag();
+}
+
+namespace {
+
+// An annotation as the pop-up pass compares it: its subtype and its
+// rectangle, normalised. The engine copies both, the numbers at single
+// precision.
+struct AnnotBild {
+    QByteArray art;
+    std::optional<std::array<double, 4>> rechteck;
+    std::optional<qint64> popup;
+    std::optional<qint64> eltern;
+
+    bool gleich(const AnnotBild& o) const {
+        if (art != o.art || rechteck.has_value() != o.rechteck.has_value())
+            return false;
+        for (int i = 0; rechteck && i < 4; ++i)
+            if (std::abs((*rechteck)[i] - (*o.rechteck)[i]) > 0.01)
+                return false;
+        return true;
+    }
+};
+
+template <typename Aufloesen>
+AnnotBild annotBild(const PdfDict& d, const Aufloesen& zahl) {
+    AnnotBild b;
+    if (const PdfWert* art = d.wert("/Subtype"); art && art->name())
+        b.art = art->name()->name;
+    if (const PdfWert* r = d.wert("/Rect"); r && r->liste() && r->liste()->size() == 4) {
+        std::array<double, 4> werte{};
+        bool ok = true;
+        for (int i = 0; i < 4 && ok; ++i) {
+            const std::optional<double> z = zahl((*r->liste())[i]);
+            ok = z && std::isfinite(*z);
+            werte[i] = z.value_or(0);
+        }
+        if (ok)
+            b.rechteck = std::array<double, 4>{std::min(werte[0], werte[2]), std::min(werte[1], werte[3]),
+                                               std::max(werte[0], werte[2]), std::max(werte[1], werte[3])};
+    }
+    if (const PdfWert* p = d.wert("/Popup"); p && p->verweis())
+        b.popup = p->verweis()->nummer;
+    if (const PdfWert* p = d.wert("/Parent"); p && p->verweis())
+        b.eltern = p->verweis()->nummer;
+    return b;
+}
+
+// The n-th annotation (0-based) of `liste` that looks like `bild`.
+std::optional<qint64> nteGleiche(const QList<std::pair<qint64, AnnotBild>>& liste, const AnnotBild& bild, int n) {
+    for (const auto& [nummer, b] : liste)
+        if (b.gleich(bild) && n-- == 0)
+            return nummer;
+    return std::nullopt;
+}
+
+}  // namespace
+
+PdfNachtrag popupElternUebernehmen(const QByteArray& pdf,
+                                   const QList<std::optional<formular_nachtrag::SeitenUrsprung>>& herkunft,
+                                   const QMap<int, QByteArray>& quellen) {
+    if (!pdf.contains("/Popup") || quellen.isEmpty())
+        return {};
+    const PdfRoh roh(pdf);
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    PdfAenderungen aenderungen(roh);
+    // Each source read once, with its page objects.
+    std::map<int, std::pair<std::unique_ptr<PdfObjekte>, QList<qint64>>> gelesen;
+    const auto quelle = [&](int q) -> std::pair<std::unique_ptr<PdfObjekte>, QList<qint64>>& {
+        auto it = gelesen.find(q);
+        if (it == gelesen.end()) {
+            auto objekte = std::make_unique<PdfObjekte>(PdfObjekte::text(quellen.value(q)));
+            QList<qint64> seitenDort = objekte->seitenNummern();
+            it = gelesen.emplace(q, std::make_pair(std::move(objekte), std::move(seitenDort))).first;
+        }
+        return it->second;
+    };
+    const auto ausZahl = [](const PdfWert& w) { return w.zahl(); };
+    for (qsizetype j = 0; j < seiten.size() && j < herkunft.size(); ++j) {
+        const std::optional<formular_nachtrag::SeitenUrsprung>& ursprung = herkunft[j];
+        if (!ursprung || !quellen.contains(ursprung->quelle))
+            continue;
+        // The page's annotations as written, in /Annots order.
+        QList<std::pair<qint64, AnnotBild>> neue;
+        for (const qint64 a : formular_nachtrag::annotationenDerSeite(roh, seiten[j])) {
+            if (pdf_nachtrag::istStrom(roh, a))
+                continue;
+            const std::optional<QByteArray> text = aenderungen.dict(a);
+            try {
+                if (const std::shared_ptr<const PdfDict> d = text ? PdfParser(*text).wert().dict() : nullptr)
+                    neue.append({a, annotBild(*d, ausZahl)});
+            } catch (const FormatFehler&) {
+            }
+        }
+        QHash<qint64, qint64> benannt;  // pop-up → the annotation whose /Popup names it
+        bool popups = false;
+        for (const auto& [a, b] : std::as_const(neue)) {
+            if (b.popup && *b.popup != a && !benannt.contains(*b.popup))
+                benannt.insert(*b.popup, a);
+            popups = popups || (b.art == "/Popup" && b.eltern);
+        }
+        if (!popups)
+            continue;
+        const auto& [objekte, quellSeiten] = quelle(ursprung->quelle);
+        if (ursprung->seite < 1 || ursprung->seite > quellSeiten.size())
+            continue;
+        // The source page's annotations, as the engine had them to copy.
+        const std::shared_ptr<const PdfDict> quellSeite = objekte->dict(PdfVerweis{quellSeiten[ursprung->seite - 1]});
+        const std::shared_ptr<const PdfListe> quellListe =
+            quellSeite && quellSeite->wert("/Annots") ? objekte->array(*quellSeite->wert("/Annots")) : nullptr;
+        QList<std::pair<qint64, AnnotBild>> alte;
+        for (const PdfWert& w : quellListe ? *quellListe : PdfListe())
+            if (const std::optional<PdfVerweis> v = w.verweis())
+                if (const std::shared_ptr<const PdfDict> d = objekte->dict(w))
+                    alte.append({v->nummer, annotBild(*d, [&](const PdfWert& z) { return objekte->zahl(z); })});
+        // The copy of each source annotation that a named pop-up shows:
+        // the pop-ups of one parent share its old number.
+        QHash<qint64, qint64> kopieVon;
+        for (const auto& [a, b] : std::as_const(neue))
+            if (b.art == "/Popup" && b.eltern && benannt.contains(a) && !kopieVon.contains(*b.eltern))
+                kopieVon.insert(*b.eltern, benannt.value(a));
+        for (const auto& [a, b] : std::as_const(neue)) {
+            if (b.art != "/Popup" || !b.eltern)
+                continue;
+            std::optional<qint64> eltern;
+            if (benannt.contains(a)) {
+                eltern = benannt.value(a);
+            } else if (kopieVon.contains(*b.eltern)) {
+                eltern = kopieVon.value(*b.eltern);
+            } else {
+                // The annotation of the source page with that number, and
+                // the one here in its place.
+                for (qsizetype i = 0; i < alte.size(); ++i) {
+                    if (alte[i].first != *b.eltern)
+                        continue;
+                    int rang = 0;
+                    for (qsizetype k = 0; k < i; ++k)
+                        rang += alte[k].second.gleich(alte[i].second) ? 1 : 0;
+                    eltern = nteGleiche(neue, alte[i].second, rang);
+                    break;
+                }
+            }
+            if (eltern == b.eltern)
+                continue;
+            const std::optional<QByteArray> text = aenderungen.dict(a);
+            std::optional<QByteArray> ohne = text ? pdf_nachtrag::ohneEintrag(*text, "/Parent") : std::nullopt;
+            if (!ohne)
+                continue;
+            aenderungen.setzen(a, eltern ? pdf_nachtrag::mitEintraegen(*ohne, "/Parent " + verweisText(*eltern)) : *ohne);
+        }
+    }
     return aenderungen.nachtrag();
 }
 

@@ -12,9 +12,13 @@
 // Each pass also takes the file as read already (PdfRoh); read on a basis,
 // it looks only at what was appended to that basis.
 
+#include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <optional>
 
 namespace velmor::anmerkungen_nachtrag {
 
@@ -44,6 +48,21 @@ PdfNachtrag korrekturenSchreiben(const PdfRoh& roh);
 // engine keeps the source file's numbers there).
 PdfNachtrag antwortenVerknuepfen(const QByteArray& pdf);
 PdfNachtrag antwortenVerknuepfen(const PdfRoh& roh);
+
+// Pop-ups on pages the engine copied from another file. The engine copies
+// a page with its annotations but leaves each pop-up's /Parent at the
+// number its annotation had in the source, where this file holds some
+// other object. Each such pop-up names the copy of that annotation: the one
+// whose /Popup names a pop-up of the same parent, else the one that stands
+// in the source's place (same subtype and rectangle, counted in order).
+// When that annotation was not written (removed, or on another page), or
+// the pop-up's /Parent names no annotation of its page at all, the
+// reference goes. `herkunft` and `quellen` as for
+// formular_nachtrag::feldElternUebernehmen. Empty when nothing needs it; a
+// FormatFehler when the file cannot be read.
+PdfNachtrag popupElternUebernehmen(const QByteArray& pdf,
+                                   const QList<std::optional<formular_nachtrag::SeitenUrsprung>>& herkunft,
+                                   const QMap<int, QByteArray>& quellen);
 
 // Markup on pages whose content a size change scaled and moved: the
 // annotations the engine marked /VelmorGroesse "f ex ey" get their line

@@ -316,6 +316,34 @@ QList<qint64> nurWurzeln(const PdfAenderungen& aenderungen, const QList<qint64>&
     return wurzeln;
 }
 
+// Which node lists each kid of the form's tree, walked from `felder`
+// through the /Kids of every node (one the file also marks as an
+// annotation too): the first lister for a node listed twice. A tree too
+// large to walk gives what was found so far.
+Aufgelistet gelistet(const PdfRoh& roh, const QList<qint64>& felder) {
+    Aufgelistet aufgelistet;
+    QList<qint64> stapel(felder.crbegin(), felder.crend());
+    QSet<qint64> besucht(felder.cbegin(), felder.cend());
+    for (qint64 knoten = 0; !stapel.isEmpty() && ++knoten <= pdf_aufbau::maxFeldKnoten;) {
+        const qint64 n = stapel.takeLast();
+        if (pdf_nachtrag::istStrom(roh, n))
+            continue;
+        const std::optional<QByteArray> text = roh.dict(n);
+        const std::optional<QByteArray> kids = text ? pdf_nachtrag::eintragWert(*text, "/Kids") : std::nullopt;
+        if (!kids)
+            continue;
+        for (const qint64 k : _verweisListe(roh, *kids)) {
+            if (!aufgelistet.contains(k) && k != n)
+                aufgelistet.insert(k, n);
+            if (!besucht.contains(k)) {
+                besucht.insert(k);
+                stapel.append(k);
+            }
+        }
+    }
+    return aufgelistet;
+}
+
 // The four numbers of a placeholder's /Rect: its text between the brackets
 // and the numbers. A FormatFehler when there are not four numbers.
 std::pair<QByteArray, QList<double>> platzhalterRechteck(const QByteArray& dict) {
@@ -599,6 +627,16 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     FeldAussehen aussehen(aenderungen, "<< /Font << /Helv " + verweisText(helv) + " /ZaDb " + verweisText(zadb) +
                                            " >> >>");
 
+    // The old form, and which node of its tree lists each kid.
+    const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
+    const std::optional<QByteArray> katalog = wurzel ? roh.dict(*wurzel) : std::nullopt;
+    if (!katalog)
+        throw FormatFehler(QStringLiteral("Kein Katalog für das Formular"));
+    const std::optional<QByteArray> altesFormular = alsDict(roh, pdf_nachtrag::eintragWert(*katalog, "/AcroForm"));
+    const std::optional<QByteArray> alteFelder =
+        altesFormular ? pdf_nachtrag::eintragWert(*altesFormular, "/Fields") : std::nullopt;
+    const Aufgelistet imFormular = alteFelder ? gelistet(roh, _verweisListe(roh, *alteFelder)) : Aufgelistet();
+
     // The root field of every widget of the pages, once each.
     KinderListen kinder;
     QList<qint64> felder;
@@ -613,7 +651,13 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
             signaturen = signaturen || QString::fromLatin1(text).contains(signatur);
             // Only a field that lists it is a parent: a stale number may
             // name any object, a stream or a widget of another field too.
-            const std::optional<qint64> eltern = _elternFeld(roh, wurzel, text, kinder);
+            std::optional<qint64> eltern = _elternFeld(roh, wurzel, text, kinder);
+            // A kid the form lists belongs below the node that lists it,
+            // whatever its /Parent names: it stays a kid, as the file has
+            // it, and is no field of its own.
+            if (!eltern)
+                if (const auto liste = imFormular.constFind(wurzel); liste != imFormular.cend())
+                    eltern = *liste;
             if (!eltern) {
                 ohneFremdeEltern(aenderungen, wurzel, text, kinder);
                 break;
@@ -636,13 +680,8 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     // The old form's root fields stay listed, in their order and ahead of the
     // others: a field none of whose widgets stands on a page is still part
     // of the form of this file.
-    const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
-    const std::optional<QByteArray> katalog = wurzel ? roh.dict(*wurzel) : std::nullopt;
-    if (!katalog)
-        throw FormatFehler(QStringLiteral("Kein Katalog für das Formular"));
-    const std::optional<QByteArray> altesFormular = alsDict(roh, pdf_nachtrag::eintragWert(*katalog, "/AcroForm"));
     std::optional<QList<qint64>> alteListe;
-    if (const auto alteFelder = altesFormular ? pdf_nachtrag::eintragWert(*altesFormular, "/Fields") : std::nullopt) {
+    if (alteFelder) {
         QList<qint64> alle;
         QSet<qint64> gelistet;
         for (const qint64 n : _verweisListe(roh, *alteFelder)) {

@@ -320,7 +320,8 @@ bool gleicherWert(const PdfWert& a, const PdfWert& b);
 
 // Inflates zlib data (with header) into at most `max` bytes; more fails with
 // "Objektstrom zu groß", corrupt data with another FormatFehler. Data that
-// ends before its end marker gives what was inflated so far. `geleistet`,
+// ends before its end marker gives what was inflated so far; the checksum
+// after the data is not checked. `geleistet`,
 // when given, receives how many bytes came out, also when it fails.
 QByteArray entpacken(QByteArrayView daten, qint64 max, qint64* geleistet = nullptr);
 

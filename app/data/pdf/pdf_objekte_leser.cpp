@@ -222,8 +222,17 @@ qsizetype _dictEnde(QByteArrayView text, qsizetype start, qsizetype grenze) {
 }
 
 QByteArray entpacken(QByteArrayView daten, qint64 max, qint64* geleistet) {
+    // The two header bytes are checked here and the data inflated raw: the
+    // checksum after the data is not looked at. Other readers take data
+    // whose checksum alone is damaged as they inflate, and so does this one.
+    // A preset dictionary is not supported, as before.
+    const auto kopf = [&](int i) { return uchar(daten[i]); };
+    if (daten.size() < 2 || (kopf(0) & 0x0F) != 8 || (kopf(0) >> 4) > 7 || (kopf(0) * 256 + kopf(1)) % 31 != 0 ||
+        (kopf(1) & 0x20))
+        throw FormatFehler(QStringLiteral("Beschädigte Flate-Daten"));
+    daten = daten.sliced(2);
     z_stream strom{};
-    if (inflateInit(&strom) != Z_OK)
+    if (inflateInit2(&strom, -15) != Z_OK)
         throw FormatFehler(QStringLiteral("Flate-Daten lassen sich nicht entpacken"));
     struct Ende {
         z_stream& s;

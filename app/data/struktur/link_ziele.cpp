@@ -346,10 +346,11 @@ QByteArray linkZieleUebernehmen(const QByteArray& pdf, const QList<std::optional
 }
 
 QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
-                                               const QMap<int, QByteArray>& quellen, std::optional<int> namenQuelle) {
+                                               const QMap<int, QByteArray>& quellen, std::optional<int> namenQuelle,
+                                               std::shared_ptr<bool> strukturFehlt) {
     if (std::none_of(herkunft.begin(), herkunft.end(), [](const auto& h) { return h.has_value(); }))
         return QtFuture::makeReadyFuture(pdf);
-    return tag_struktur::imHintergrund(pdf, quellen, [pdf, herkunft, quellen, namenQuelle]() -> QByteArray {
+    return tag_struktur::imHintergrund(pdf, quellen, [pdf, herkunft, quellen, namenQuelle, strukturFehlt]() -> QByteArray {
         QMap<int, GeleseneQuelle> gelesen;
         try {
             gelesen = tag_struktur::quellenLesen(herkunft, quellen);
@@ -365,11 +366,15 @@ QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QLis
         for (std::optional<SeitenHerkunft>& h : mitStruktur)
             if (h && h->nurZiel)
                 h.reset();
+        bool fehlt = tag_struktur::baumUnlesbar(mitStruktur, gelesen);
         try {
             stand = tag_struktur::tagStrukturAusGelesenen(pdf, mitStruktur, gelesen);
         } catch (const std::exception& e) {
             qDebug().noquote() << "Velmor Tags: nicht übernommen (" + QString::fromUtf8(e.what()) + ")";
+            fehlt = true;
         }
+        if (strukturFehlt)
+            *strukturFehlt = fehlt;
         try {
             stand = linkZieleUebernehmen(stand, herkunft, gelesen, namenQuelle);
         } catch (const std::exception& e) {

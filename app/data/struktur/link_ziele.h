@@ -27,9 +27,13 @@ namespace link_ziele {
 // cannot do its work is reported on the debug output and the bytes it was
 // given go on. Complete at once when no page has an origin.
 // `namenQuelle`: the source whose named destinations the output will hold.
+// When the tag structure of a source could not be carried
+// (tag_struktur::baumUnlesbar, or its step failed), `strukturFehlt` is set,
+// for the save to say so.
 QFuture<QByteArray> ausQuellenUebernehmenAsync(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
                                                const QMap<int, QByteArray>& quellen,
-                                               std::optional<int> namenQuelle = std::nullopt);
+                                               std::optional<int> namenQuelle = std::nullopt,
+                                               std::shared_ptr<bool> strukturFehlt = nullptr);
 
 // The link step: the output with the rewritten links appended, or unchanged
 // when none needed a new destination. Throws what PdfRoh and the parser

@@ -549,6 +549,24 @@ QByteArray tagStrukturAusGelesenen(const QByteArray& pdf, const QList<std::optio
     return Aufbau(roh, herkunft, std::move(lesbar)).schreiben();
 }
 
+bool baumUnlesbar(const QList<std::optional<SeitenHerkunft>>& herkunft, const QMap<int, GeleseneQuelle>& quellen) {
+    QSet<int> genommen;
+    for (const std::optional<SeitenHerkunft>& h : herkunft)
+        if (h && !h->nurZiel)
+            genommen.insert(h->quelle);
+    for (auto it = quellen.cbegin(); it != quellen.cend(); ++it) {
+        if (!genommen.contains(it.key()))
+            continue;
+        const PdfObjekte& objekte = *it->objekte;
+        const std::optional<PdfVerweis> w = objekte.wurzel();
+        const std::shared_ptr<const PdfDict> katalog = w ? objekte.dict(*w) : nullptr;
+        const PdfWert* baum = katalog ? katalog->wert("/StructTreeRoot") : nullptr;
+        if (baum && !baum->istNull() && (!objekte.dict(*baum) || verschluesselt(it->daten)))
+            return true;
+    }
+    return false;
+}
+
 void _baumPaare(const PdfObjekte& objekte, const PdfWert& wurzel, QByteArrayView paare,
                 const std::function<void(const PdfWert&, const PdfWert&)>& paar) {
     QSet<qint64> besucht;

@@ -82,6 +82,12 @@ QMap<int, GeleseneQuelle> quellenLesen(const QList<std::optional<SeitenHerkunft>
 QByteArray tagStrukturAusGelesenen(const QByteArray& pdf, const QList<std::optional<SeitenHerkunft>>& herkunft,
                                    const QMap<int, GeleseneQuelle>& quellen);
 
+// Whether a source some page of `herkunft` takes its structure from holds
+// a tree this pass cannot carry: its catalog names a structure tree that
+// cannot be read (an object stream that does not inflate), or the source
+// is encrypted. Its tags are then not in the output.
+bool baumUnlesbar(const QList<std::optional<SeitenHerkunft>>& herkunft, const QMap<int, GeleseneQuelle>& quellen);
+
 // Internal steps, open for tests.
 
 // Walks a number or name tree from `wurzel` (kids in order, each node

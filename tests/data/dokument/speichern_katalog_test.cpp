@@ -12,6 +12,7 @@
 #include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -266,6 +267,48 @@ TEST(SpeichernKatalog, GeschuetzteDateiBehaeltIhreStruktur) {
                 << fall.name << ", " << name(w);
             EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << fall.name << ", " << name(w);
         }
+    }
+}
+
+// The tag structure in an object stream: one whose checksum alone is
+// damaged inflates as other readers inflate it, and the tree comes along
+// when the pages are written anew; one whose data do not inflate cannot
+// come along, and the save names what the file lacks.
+TEST(SpeichernKatalog, StrukturAusBeschaedigtemObjektstrom) {
+    const QList<std::pair<qint64, QByteArray>> baum{
+        {20, "<< /Type /StructTreeRoot /K [21 0 R] /ParentTree 25 0 R /ParentTreeNextKey 3 >>"},
+        {21, "<< /Type /StructElem /S /Document /P 20 0 R /K [22 0 R 23 0 R 24 0 R] >>"},
+        {22, "<< /Type /StructElem /S /P /P 21 0 R /Pg 3 0 R /K 0 >>"},
+        {23, "<< /Type /StructElem /S /P /P 21 0 R /Pg 5 0 R /K 0 >>"},
+        {24, "<< /Type /StructElem /S /P /P 21 0 R /Pg 7 0 R /K 0 >>"},
+        {25, "<< /Nums [0 [22 0 R] 1 [23 0 R] 2 [24 0 R]] >>"}};
+    struct Fall {
+        const char* name;
+        // Where a byte of the packed data is changed, counted from its end
+        // (negative) or from its start, and what it becomes.
+        qsizetype stelle;
+        char wert;
+        QStringList struktur;
+        QStringList uebersprungen;
+    };
+    const QList<Fall> faelle{
+        {"Prüfsumme beschädigt", -2, '\x5a', {"markiert", "/Document", "/P S.1", "/P S.2"}, {}},
+        {"Daten beschädigt", 2, '\xff', {}, {sprache::tr("Tag-Struktur")}},
+    };
+    for (const Fall& f : faelle) {
+        QByteArray strom = test::objektStrom(baum);
+        const qsizetype start = strom.indexOf("stream\n") + 7, ende = strom.lastIndexOf("\nendstream");
+        const qsizetype i = f.stelle < 0 ? ende + f.stelle : start + f.stelle;
+        strom[i] = char(strom[i] ^ f.wert);
+        const QByteArray pdf = datei(
+            dreiSeiten("/StructTreeRoot 20 0 R /MarkInfo << /Marked true >> /Lang (de-DE)", {{30, strom}}, "/StructParents "));
+        const SpeicherErgebnis s = gespeichert(pdf, Weise::geloescht);
+        ASSERT_FALSE(s.angehaengt) << f.name;
+        EXPECT_EQ(struktur(s.pdf).join(", ").toStdString(), f.struktur.join(", ").toStdString()) << f.name;
+        EXPECT_EQ(s.uebersprungen, f.uebersprungen) << f.name;
+        // What else the catalog holds comes along either way.
+        EXPECT_TRUE(objekte(s.pdf).katalog().contains("/Lang")) << f.name;
+        EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << f.name << test::qpdfPruefen(s.pdf).second.toStdString();
     }
 }
 

@@ -330,12 +330,8 @@ TEST(SpeichernVerluste, KleineTeileBleiben) {
             test::warteAuf(m->dispose());
             const auto neu = [weise](int alt) { return weise < 2 ? alt : alt == 2 ? 0 : alt > 2 ? alt - 1 : alt; };
             QStringList erwartet = teile(fall.pdf, neu);
-            // Pages written anew keep the /Parent the engine copies for a
-            // pop-up its annotation does not name: the source's number,
-            // which names nothing in the new file. It must never name an
-            // object the save adds (a note), so readers find no parent.
-            if (weise == 2)
-                erwartet.replaceInStrings(QStringLiteral(" /Popup fremd"), QStringLiteral(" /Popup"));
+            // Pages written anew name the copy of a pop-up's annotation, also
+            // of one that does not name the pop-up back, as the file has it.
             // The notes are page 1's; a rewritten page 1 lists its
             // annotations anew, in the order the engine writes them.
             QStringList nachher = teile(s.pdf, [](int s) { return s; });

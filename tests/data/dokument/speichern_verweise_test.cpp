@@ -71,6 +71,70 @@ TEST(SpeichernVerweise, PopupsZeigenAufIhreAnmerkung) {
     test::warteAuf(m->dispose());
 }
 
+TEST(SpeichernVerweise, PopupsEinerAnmerkungNachSeitenumstellung) {
+    // Pop-ups named by their /NM. On page 1 the highlight names p1 with
+    // /Popup, while p2 shares its parent without being named; the circle
+    // names no pop-up at all; p4's parent lies on page 2. Page 2's comment
+    // has two pop-ups as well.
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [20 0 R 21 0 R 22 0 R] >>"},
+        {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>"},
+        {10, "<< /Type /Annot /Subtype /Highlight /NM (h1) /Rect [10 10 90 30] /QuadPoints [10 30 90 30 10 10 90 10] "
+             "/Contents (eins) /Popup 11 0 R >>"},
+        {11, "<< /Type /Annot /Subtype /Popup /NM (p1) /Rect [100 100 200 150] /Parent 10 0 R >>"},
+        {12, "<< /Type /Annot /Subtype /Popup /NM (p2) /Rect [100 160 200 210] /Parent 10 0 R >>"},
+        {13, "<< /Type /Annot /Subtype /Circle /NM (c1) /Rect [10 40 60 90] /Contents (Kreis) >>"},
+        {14, "<< /Type /Annot /Subtype /Popup /NM (p3) /Rect [100 220 200 270] /Parent 13 0 R >>"},
+        {15, "<< /Type /Annot /Subtype /Popup /NM (p4) /Rect [210 100 290 150] /Parent 20 0 R >>"},
+        {20, "<< /Type /Annot /Subtype /Highlight /NM (h2) /Rect [10 10 90 30] /QuadPoints [10 30 90 30 10 10 90 10] "
+             "/Contents (zwei) /Popup 21 0 R >>"},
+        {21, "<< /Type /Annot /Subtype /Popup /NM (p5) /Rect [100 100 200 150] /Parent 20 0 R >>"},
+        {22, "<< /Type /Annot /Subtype /Popup /NM (p6) /Rect [100 160 200 210] /Parent 20 0 R >>"},
+    });
+    // Per pop-up: the /NM of its parent, which must stand on the pop-up's
+    // own page, or "—" without /Parent.
+    const auto eltern = [](const QByteArray& datei) {
+        const test::QpdfObjekte o = test::qpdfObjekte(datei);
+        QMap<QString, QString> aus;
+        const QJsonArray seiten = test::qpdfJson(datei, {"pages"}).value("pages").toArray();
+        for (const QJsonValue& s : seiten) {
+            const QJsonArray annots = o.dict(s.toObject().value("object")).value("/Annots").toArray();
+            for (const QJsonValue& a : annots) {
+                const QJsonObject d = o.dict(a);
+                if (d.value("/Subtype").toString() != "/Popup")
+                    continue;
+                const QJsonValue p = d.value("/Parent");
+                aus.insert(d.value("/NM").toString(),
+                           p.isUndefined() ? QString("—")
+                           : annots.contains(p) ? o.dict(p).value("/NM").toString()
+                                                : "fremd " + p.toString());
+            }
+        }
+        return aus;
+    };
+    const QMap<QString, QString> vorher{{"u:p1", "u:h1"}, {"u:p2", "u:h1"}, {"u:p3", "u:c1"},
+                                        {"u:p4", "fremd 20 0 R"}, {"u:p5", "u:h2"}, {"u:p6", "u:h2"}};
+    ASSERT_EQ(eltern(pdf), vorher);
+
+    // Page 2 first, page 1 turned, page 3 deleted: the pages are written anew.
+    auto m = oeffnen(pdf);
+    ASSERT_EQ(m->seitenzahl(), 3);
+    m->seitenSetzen({m->eintraege()[1], m->eintraege()[0]});
+    seiten_bearbeitung::drehen(*m, {1});
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    ASSERT_FALSE(s.angehaengt);
+    EXPECT_TRUE(s.uebersprungen.isEmpty()) << s.uebersprungen.join(", ").toStdString();
+    // A parent on another page is no reference a page copy can keep.
+    QMap<QString, QString> erwartet = vorher;
+    erwartet["u:p4"] = "—";
+    EXPECT_EQ(eltern(s.pdf), erwartet);
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+    test::warteAuf(m->dispose());
+}
+
 TEST(SpeichernVerweise, KontrollkaestchenGeschaltetOhneDoppeltenSchluessel) {
     auto m = oeffnen(fixture(QStringLiteral("click_form.pdf")));
     formular_rechnen::FeldWerte werte;

@@ -176,6 +176,14 @@ TEST(PdfObjekte, EntpackenMeldetUeberschreitungUndBeschaedigung) {
         EXPECT_EQ(f.meldung(), "Objektstrom zu groß");
     }
     EXPECT_THROW(pdf_objekte::entpacken("\x78\x9c\xff\xff\xff", 100), FormatFehler);
+    // A damaged byte in the checksum after the data: the data as other
+    // readers inflate it. A damaged header is no zlib stream.
+    QByteArray pruefsumme = test::zlibPacken("<< /K 9 0 R /Type /StructTreeRoot >>");
+    pruefsumme[pruefsumme.size() - 3] = char(pruefsumme[pruefsumme.size() - 3] ^ 0x5a);
+    EXPECT_EQ(pdf_objekte::entpacken(pruefsumme, 100), "<< /K 9 0 R /Type /StructTreeRoot >>");
+    QByteArray kopf = test::zlibPacken("x");
+    kopf[1] = char(kopf[1] ^ 0x01);
+    EXPECT_THROW(pdf_objekte::entpacken(kopf, 100), FormatFehler);
 }
 
 TEST(PdfObjekte, ZugriffeLoesenVerweiseAufUndErkennenZyklen) {

@@ -1105,6 +1105,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             schritte.append({sprache::tr("Formularfelder"), true, [ursprung, q = h.quellen](const QByteArray& d) {
                                  return formular_nachtrag::feldElternUebernehmen(d, ursprung, q);
                              }});
+            // Pop-ups likewise still name their annotations by those numbers.
+            schritte.append({durchgangName(2), true, [ursprung, q = h.quellen](const QByteArray& d) {
+                                 return anmerkungen_nachtrag::popupElternUebernehmen(d, ursprung, q);
+                             }});
         }
         if (formulare) {
             // The existing fields whose value the save sets.
@@ -1170,12 +1174,16 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         if (auftrag.mitAnmerkungen && !anhaengen) {
             // The carry-over handles its own failures step by step; a
             // missing service is reported like a skipped pass.
-            QFuture<QByteArray> uebernommen =
-                dokument_speichern::ausQuellenUebernehmen(m, stand->daten, eintraege, schwaerzung, groessen);
+            const auto strukturFehlt = std::make_shared<bool>(false);
+            QFuture<QByteArray> uebernommen = dokument_speichern::ausQuellenUebernehmen(
+                m, stand->daten, eintraege, schwaerzung, groessen, strukturFehlt);
             try {
                 QByteArray neu = co_await zukunft::warten(uebernommen);
                 speicher_durchgang::ergebnisPruefen(stand->daten, neu, false);
                 stand->daten = std::move(neu);
+                // The pages are written without the tags their file has.
+                if (*strukturFehlt)
+                    stand->uebersprungen.append(sprache::tr("Tag-Struktur"));
             } catch (const DienstFehlt&) {
                 stand->uebersprungen.append(durchgangName(6));
             } catch (const FormatFehler&) {
@@ -1408,7 +1416,8 @@ Herkunft herkunftMit(const QList<QuellUrsprung>& seiten, const QMap<int, QList<P
 QFuture<QByteArray> dokument_speichern::ausQuellenUebernehmen(const PdfBearbeitung& m, const QByteArray& pdf,
                                                               const QList<SeitenEintragPtr>& eintraege,
                                                               const QMap<int, QList<PdfRechteck>>& geschwaerzt,
-                                                              const QMap<int, GroessenAnpassung>& groesse) {
+                                                              const QMap<int, GroessenAnpassung>& groesse,
+                                                              std::shared_ptr<bool> strukturFehlt) {
     // A page written anew takes its links and structure from the page it
     // stands for; the size pass of this write moves and scales them once
     // more, and their sources are matched where they end up.
@@ -1428,7 +1437,7 @@ QFuture<QByteArray> dokument_speichern::ausQuellenUebernehmen(const PdfBearbeitu
         for (qsizetype j = 0; j < seiten.size() && !namenQuelle; ++j)
             if (seiten[j].dokument == m.quellen().first() && h.seiten[j])
                 namenQuelle = h.seiten[j]->quelle;
-    return link_ziele::ausQuellenUebernehmenAsync(pdf, h.seiten, h.quellen, namenQuelle);
+    return link_ziele::ausQuellenUebernehmenAsync(pdf, h.seiten, h.quellen, namenQuelle, std::move(strukturFehlt));
 }
 
 namespace {

@@ -100,10 +100,12 @@ QFuture<QByteArray> kopieSchuetzen(const PdfBearbeitung& m, const QByteArray& pd
 // The carry-over of links and structure from the sources of the written
 // entries.
 // Pages at the positions of `geschwaerzt` take nothing over.
+// `strukturFehlt` as for link_ziele::ausQuellenUebernehmenAsync.
 QFuture<QByteArray> ausQuellenUebernehmen(const PdfBearbeitung& m, const QByteArray& pdf,
                                           const QList<SeitenEintragPtr>& eintraege,
                                           const QMap<int, QList<PdfRechteck>>& geschwaerzt = {},
-                                          const QMap<int, GroessenAnpassung>& groesse = {});
+                                          const QMap<int, GroessenAnpassung>& groesse = {},
+                                          std::shared_ptr<bool> strukturFehlt = nullptr);
 // Where each page of `seiten` comes from (see Herkunft).
 Herkunft herkunft(const QList<QuellUrsprung>& seiten, const QMap<int, QList<PdfRechteck>>& geschwaerzt);
 
