@@ -204,7 +204,12 @@ void Arbeitsbereich::entfernen(const OffenesDokumentPtr& dokument) {
 }
 
 void Arbeitsbereich::aenderungMelden() {
-    _sitzung();
+    // A tab's change touches the stored paths only while there are tabs: an
+    // editor that reports after its page closed all tabs at once (a
+    // discarded change has just been forgotten) would store an empty list
+    // and lose the tabs the start page offers to reopen.
+    if (!_dokumente.isEmpty())
+        _sitzung();
     emit geaendert();
 }
 

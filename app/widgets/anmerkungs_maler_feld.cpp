@@ -59,6 +59,18 @@ double menueKnopf(QPainter& m, const QRectF& innen, double z) {
     return breite;
 }
 
+// A barcode read from the file shows in the copy the editor renders with
+// the code of the fields' values at load; it is drawn here once the fields
+// it encodes say something else.
+bool barcodeGeaendert(const QList<FormFeldZeiger>& felder, const FormFeld& feld) {
+    if (feld.typ != FeldTyp::barcode || feld.neuAngelegt || !feld.aktion.trimmed().isEmpty())
+        return false;
+    QList<FormFeldZeiger> geladen;
+    for (const FormFeldZeiger& f : felder)
+        geladen << (f && f->wert != f->ausgangswert ? f->kopie({.wert = f->ausgangswert}) : f);
+    return formular::barcodeInhalt(geladen, feld) != formular::barcodeInhalt(felder, feld);
+}
+
 }  // namespace
 
 void AnmerkungsMaler::_feld(QPainter& m, const Lauf& l, const FormFeld& feld) const {
@@ -77,7 +89,7 @@ void AnmerkungsMaler::_feld(QPainter& m, const Lauf& l, const FormFeld& feld) co
         return feld.schriftgroesse > 0 ? feld.schriftgroesse * z : std::min(faktor * h, 12 * z);
     };
 
-    if (feld.geaendert()) {
+    if (feld.geaendert() || barcodeGeaendert(_e.felder, feld)) {
         m.fillRect(r, Qt::white);
         // A field from the file keeps the background its file gives it.
         if (feld.aussehen.hintergrund)

@@ -4,9 +4,13 @@
 // unsaved mark and its question. Taps on fields that take no keyboard
 // focus (check box, radio button, choice) commit the open text field too.
 
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/seitentext/seiten_text.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
+#include "kern/einstellungen.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/testhilfe.h"
@@ -23,6 +27,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -293,3 +299,51 @@ TEST_F(OffeneEingabeTest, FelderOhneTastaturfokusUebernehmenDasOffeneTextfeld) {
 }
 
 }  // namespace
+
+// A page text makes the editor write the copy it shows anew. A field set
+// back to its value at load afterwards (a form reset, an undo) is drawn by
+// no overlay any more, so that copy must show it as loaded, not with the
+// value it held when the copy was written.
+TEST_F(OffeneEingabeTest, AnsichtZeigtDenFeldwertNachNeuGeschriebenerSeite) {
+    PdfBearbeitung& b = *formularTab()->bearbeitung;
+    editor()->_aendern([&] { formular_bearbeitung::feldWerteSetzen(b, {{QStringLiteral("Name"), QStringLiteral("Neu")}}); });
+    test::ereignisseAbarbeiten();
+    const std::optional<QByteArray> vorher = editor()->ansichtPdf();
+    editor()->_aendern([&] {
+        anmerkungs_bearbeitung::seitenTextHinzufuegen(
+            b, 0, std::make_shared<const SeitenText>(SeitenText{.position = {60, 100}, .text = QStringLiteral("X")}));
+    });
+    ASSERT_TRUE(test::warteBis([&] { return editor()->ansichtPdf() && editor()->ansichtPdf() != vorher; }));
+    editor()->_aendern([&] { formular_bearbeitung::feldWerteSetzen(b, {{QStringLiteral("Name"), QStringLiteral("Alt")}}); });
+    test::ereignisseAbarbeiten();
+    ASSERT_EQ(wert("Name"), "Alt");
+    QStringList gezeigt;
+    for (const QJsonValue& f : test::qpdfJson(*editor()->ansichtPdf(), {QStringLiteral("acroform")})
+                                   .value("acroform").toObject().value("fields").toArray())
+        gezeigt << f.toObject().value("fullname").toString() + " = " + f.toObject().value("value").toString();
+    EXPECT_TRUE(gezeigt.contains("Name = u:Alt")) << gezeigt.join(", ").toStdString();
+}
+
+// "Alle schließen" with a changed tab, answered "Verwerfen": the paths of
+// both tabs stay stored, and the start page offers to reopen them.
+TEST_F(OffeneEingabeTest, AlleSchliessenUndVerwerfenBehaeltDieSitzung) {
+    editor()->_aendern([&] {
+        formular_bearbeitung::feldWerteSetzen(*formularTab()->bearbeitung,
+                                              {{QStringLiteral("Name"), QStringLiteral("Neu")}});
+    });
+    test::ereignisseAbarbeiten();
+    ASSERT_TRUE(formularTab()->bearbeitung->ungespeichert());
+    auto* seite = fenster.findChild<ArbeitsbereichSeite*>();
+    QTest::mouseClick(test::element<QAbstractButton>(seite, "zur_startseite"), Qt::LeftButton);
+    QTest::mouseClick(test::element<QAbstractButton>(seite, "alle_schliessen"), Qt::LeftButton);
+    QWidget* frage = nullptr;
+    ASSERT_TRUE(test::warteBis([&] {
+        frage = fenster.findChild<QWidget*>("verwerfen_frage");
+        return frage && frage->isVisible();
+    }));
+    QTest::mouseClick(test::element<QAbstractButton>(frage, "verwerfen"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return fenster.findChild<ArbeitsbereichSeite*>() == nullptr; }));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(Einstellungen::instanz().sitzung, QStringList({andere, pfad}));
+    EXPECT_TRUE(test::element(&fenster, "sitzung_wiederherstellen")->isVisible());
+}

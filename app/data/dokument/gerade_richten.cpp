@@ -5,6 +5,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace velmor::gerade_richten {
@@ -62,11 +63,11 @@ QImage alsBild(const QByteArray& pixel, int breite, int hoehe) {
 double schraeglageSchaetzen(const uchar* grau, int breite, int hoehe) {
     if (!grau || breite <= 0 || hoehe <= 0)
         return 0;
-    const int schritt = std::max(1, int(std::ceil(std::sqrt(double(breite) * hoehe / probenZiel))));
+    const int probenSchritt = std::max(1, int(std::ceil(std::sqrt(double(breite) * hoehe / probenZiel))));
     std::vector<Probe> proben;
-    for (int y = 0; y < hoehe; y += schritt) {
+    for (int y = 0; y < hoehe; y += probenSchritt) {
         const uchar* zeile = grau + qsizetype(y) * breite;
-        for (int x = 0; x < breite; x += schritt)
+        for (int x = 0; x < breite; x += probenSchritt)
             if (zeile[x] < 128)
                 proben.push_back({x, y});
     }
@@ -76,27 +77,38 @@ double schraeglageSchaetzen(const uchar* grau, int breite, int hoehe) {
     const qsizetype faecherZahl = qsizetype(std::ceil(hoehe + 2 * rand)) + 2;
     std::vector<qint32> faecher(size_t(faecherZahl), 0);
 
-    // Coarse, then fine around the coarse winner; the first of equal maxima
-    // wins in both.
-    double besterWinkel = 0, besteGuete = -1;
-    for (int i = 0; i <= 100; ++i) {
-        const double winkel = -5 + 0.1 * i;
-        const double g = guete(proben, winkel, rand, schritt, faecher);
-        if (g > besteGuete) {
-            besteGuete = g;
-            besterWinkel = winkel;
+    // Coarse, then fine around the coarse winner. A level line bins the
+    // same over a range of angles around 0 (the shorter the line, the
+    // wider), and the first of those equal maxima would read a slant into
+    // it: when 0 is among the maxima it wins, as there is nothing to turn.
+    // Otherwise the middle of the run of equal maxima that begins at the
+    // first one is taken, not its edge.
+    const auto suchen = [&](double start, double weite, int anzahl) {
+        double beste = -1;
+        std::optional<double> nullGuete;
+        int erster = 0, letzter = 0;
+        bool lauf = false;
+        for (int i = 0; i < anzahl; ++i) {
+            const double winkel = start + weite * i;
+            const double g = guete(proben, winkel, rand, probenSchritt, faecher);
+            if (std::abs(winkel) < 1e-9)
+                nullGuete = g;
+            if (g > beste) {
+                beste = g;
+                erster = letzter = i;
+                lauf = true;
+            } else if (g == beste && lauf && letzter == i - 1) {
+                letzter = i;
+            } else {
+                lauf = false;
+            }
         }
-    }
-    const double grob = besterWinkel;
-    besteGuete = -1;
-    for (int i = 0; i <= 10; ++i) {
-        const double winkel = (grob - 0.1) + 0.02 * i;
-        const double g = guete(proben, winkel, rand, schritt, faecher);
-        if (g > besteGuete) {
-            besteGuete = g;
-            besterWinkel = winkel;
-        }
-    }
+        if (nullGuete == beste)
+            return 0.0;
+        return start + weite * ((erster + letzter) / 2);
+    };
+    const double grob = suchen(-5, 0.1, 101);
+    const double besterWinkel = suchen(grob - 0.1, 0.02, 11);
     // Rows count downwards: lines at +θ descend to the right and need a
     // turn of −θ.
     return std::abs(besterWinkel) < 1e-9 ? 0.0 : -besterWinkel;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -27,6 +28,14 @@ struct GeradeSeite {
     int seite = 0;
     double winkel = 0;
     bool operator==(const GeradeSeite&) const = default;
+};
+
+// What a deskew or clean-up run did: the pages it replaced, in ascending
+// order, and how many chosen pages it left alone because they are normal
+// PDF pages (text or drawings), not scans.
+struct GeradeLauf {
+    QList<GeradeSeite> seiten;
+    int normaleSeiten = 0;
 };
 
 // Slants below this many degrees are left alone.

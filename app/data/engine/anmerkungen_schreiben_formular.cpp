@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
+
 namespace velmor::anmerkungen_schreiben {
 
 namespace {
@@ -28,9 +30,8 @@ ZustandsFehler feldNichtGefuellt(const QString& name) {
     return ZustandsFehler(QStringLiteral("Feld „{0}“ ließ sich nicht ausfüllen"), {name});
 }
 
-// The value of one widget of a field to fill. `exporte`: the export values
-// of the field's check box widgets.
-Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION widget, const QString& wert,
+// The value of one widget of a field to fill, the field taking input.
+Gefuellt wertEingeben(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION widget, const QString& wert,
                     const QSet<QString>& exporte) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     auto fokus = [&] { return pd.FORM_SetFocusedAnnot(formular, widget) != 0; };
@@ -115,6 +116,36 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
     default:
         return Gefuellt::keinFeld;
     }
+}
+
+// The value of one widget of a field to fill. `exporte`: the export values
+// of the field's check box widgets. A read-only field keeps the user from
+// typing, not its value from being written: the engine takes input only
+// into a field that is not read-only, so the flag is lifted for the input
+// and set again.
+Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION widget, const QString& wert,
+                    const QSet<QString>& exporte) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    constexpr int nurLesen = 1;
+    const int flags = pd.FPDFAnnot_GetFormFieldFlags(formular, widget);
+    if (!(flags & nurLesen))
+        return wertEingeben(formular, seite, widget, wert, exporte);
+    // Only filling sets field flags: looked up here in the loaded library
+    // rather than bound for every engine user.
+    using FlagsSetzen = FPDF_BOOL (*)(FPDF_FORMHANDLE, FPDF_ANNOTATION, int);
+    static const auto setzen =
+        reinterpret_cast<FlagsSetzen>(pd.bibliothek ? dlsym(pd.bibliothek, "FPDFAnnot_SetFormFieldFlags") : nullptr);
+    if (!setzen || !setzen(formular, widget, flags & ~nurLesen))
+        return Gefuellt::verweigert;
+    Gefuellt ergebnis = Gefuellt::verweigert;
+    try {
+        ergebnis = wertEingeben(formular, seite, widget, wert, exporte);
+    } catch (...) {
+        setzen(formular, widget, flags);
+        throw;
+    }
+    setzen(formular, widget, flags);
+    return ergebnis;
 }
 
 // The export values of the check box widgets of the fields to fill, by

@@ -107,9 +107,10 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
     };
     const QFuture<bool> lauf = _k._ausfuehren([=, this]() -> QFuture<void> {
         return umschreiben::geradeRichten(*bearbeitung, seiten, wahl->art, fortschritt)
-            .then(QCoreApplication::instance(), [this, selbst](const QList<gerade_richten::GeradeSeite>& neu) {
+            .then(QCoreApplication::instance(), [this, selbst](const gerade_richten::GeradeLauf& lauf) {
                 if (!selbst)
                     return;
+                const QList<gerade_richten::GeradeSeite>& neu = lauf.seiten;
                 _k._aendern([] {});
                 _k._meldung(sprache::trn("{0} Seite aufbereitet|{0} Seiten aufbereitet", neu.size(), {static_cast<int>(neu.size())}));
             });
@@ -120,6 +121,27 @@ zukunft::Ablauf<void> EditorSeitenwerkzeuge::_scansAufbereiten() {
 }
 
 namespace {
+
+// What a deskew run reports: the pages turned straight, or that all scans
+// were straight, and the normal PDF pages it left as they are.
+QString geradeMeldung(const gerade_richten::GeradeLauf& lauf, int gepruefte) {
+    const QList<gerade_richten::GeradeSeite>& neu = lauf.seiten;
+    const int normale = lauf.normaleSeiten;
+    const QString normaleText = sprache::trn(
+        "{0} normale PDF-Seite blieb unverändert|{0} normale PDF-Seiten blieben unverändert", normale, {normale});
+    if (neu.isEmpty() && normale == 0)
+        return sprache::tr("Alle Seiten sind gerade");
+    if (neu.isEmpty() && normale >= gepruefte)
+        return normaleText;
+    const QString haupt =
+        neu.isEmpty()
+            ? sprache::tr("Alle gescannten Seiten sind gerade")
+            : sprache::trn("{0} Seite gerade gerichtet, z. B. Seite {1} um {2}°|{0} Seiten gerade gerichtet, z. B. "
+                           "Seite {1} um {2}°",
+                           neu.size(),
+                           {static_cast<int>(neu.size()), neu.first().seite + 1, sprache::zahlText(1, neu.first().winkel)});
+    return normale == 0 ? haupt : haupt + QStringLiteral(". ") + normaleText;
+}
 
 // Deskews the pages and, when asked, recognises the text of those that
 // were rebuilt; the recogniser is released on every path.
@@ -132,9 +154,9 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
     const auto fortschritt = [melden](int seite, int von) {
         melden(sprache::tr("Seite {0} von {1} …", {seite, von}));
     };
-    QFuture<QList<gerade_richten::GeradeSeite>> richten =
-        umschreiben::geradeRichten(*b, seiten, std::nullopt, fortschritt);
-    const QList<gerade_richten::GeradeSeite> neu = co_await zukunft::warten(richten);
+    QFuture<gerade_richten::GeradeLauf> richten = umschreiben::geradeRichten(*b, seiten, std::nullopt, fortschritt);
+    const gerade_richten::GeradeLauf lauf = co_await zukunft::warten(richten);
+    const QList<gerade_richten::GeradeSeite>& neu = lauf.seiten;
     if (erkennen && !neu.isEmpty() && ocr::texterkennungErstellen) {
         const std::shared_ptr<TextErkenner> erkenner = ocr::texterkennungErstellen();
         std::exception_ptr fehler;
@@ -172,12 +194,7 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
     if (!selbst)
         co_return;
     k->_aendern([] {});
-    if (neu.isEmpty())
-        k->_meldung(sprache::tr("Alle Seiten sind gerade"));
-    else
-        k->_meldung(sprache::trn("{0} Seite gerade gerichtet, z. B. Seite {1} um {2}°|{0} Seiten gerade gerichtet, z. B. Seite {1} um {2}°",
-                                 neu.size(), {static_cast<int>(neu.size()), neu.first().seite + 1,
-                                 sprache::zahlText(1, neu.first().winkel)}));
+    k->_meldung(geradeMeldung(lauf, static_cast<int>(seiten.size())));
 }
 
 // The flattened pages set on sheets and offered for saving, protected as

@@ -448,6 +448,39 @@ TEST(FormularErhalt, WidgetsZeigenDenNeuenWertIhresFelds) {
     }
 }
 
+// A value set into read-only fields (an import, a calculation) is written
+// as the window shows it, and the fields stay read-only; in an appended
+// update and with the pages written anew.
+TEST(FormularErhalt, SchreibgeschuetzteFelderNehmenGesetzteWerte) {
+    const QByteArray pdf = formularPdf(
+        "/AcroForm << /Fields [10 0 R 20 0 R] /DA (/Cour 10 Tf 0 g) /DR << /Font << /Cour 32 0 R >> >> >>",
+        {"10 0 R 20 0 R", {}, {}},
+        {{10, widget("3 0 R", "20 200 160 220", "/FT /Tx /Ff 1 /T (Gesperrt) /V (gesperrt)")},
+         {20, widget("3 0 R", "20 100 35 115", "/FT /Btn /Ff 1 /T (Fest) /V /Off /AS /Off " + zweiAp)}});
+    for (const bool neuSchreiben : {false, true}) {
+        SCOPED_TRACE(neuSchreiben ? "pages written anew" : "appended update");
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "formular.pdf", {}));
+        formular_bearbeitung::feldWerteSetzen(*m, {{"Gesperrt", "geändert?"}, {"Fest", "1"}});
+        if (neuSchreiben)
+            seiten_bearbeitung::loeschen(*m, {1});
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+        QStringList werte;
+        for (const QJsonValue& f :
+             test::qpdfJson(s.pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray())
+            werte << f.toObject().value("fullname").toString() + " = " + f.toObject().value("value").toString() +
+                         " ff " + QString::number(f.toObject().value("fieldflags").toInt());
+        werte.sort();
+        EXPECT_EQ(werte.join(", ").toStdString(), "Fest = /1 ff 1, Gesperrt = u:geändert? ff 1");
+        auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "formular.pdf", {}));
+        EXPECT_EQ(modellFelder(*wieder).join(", ").toStdString(), "S.1: Fest = 1, S.1: Gesperrt = geändert?");
+        for (const SeitenFeld& f : formular_bearbeitung::alleFelder(*wieder))
+            EXPECT_TRUE(f.feld->nurLesen) << f.feld->name.toStdString();
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
+}
+
 TEST(FormularErhalt, DuplizierteSeiteTraegtKeineFelderUndTeiltKeineAnmerkung) {
     // The first page holds a text field and a highlight of another program.
     const QByteArray pdf = formularPdf(

@@ -1,5 +1,6 @@
 // Deskewing and scan clean-up: the slant found on pixels, the turn back,
 // the clean-up modes, and the model replacing only the pages that changed.
+#include "data/dokument/bilder_pdf.h"
 #include "data/dokument/gerade_richten.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
@@ -9,6 +10,7 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -58,6 +60,15 @@ double schaetzen(const QImage& bild) {
 
 // A page whose bars descend to the right by 2°, drawn as vector content.
 QByteArray schraegesPdf(double grad) { return test::pdfAusSeiten({{595, 842, 0, test::schraegeBalken(grad), {}}}); }
+
+// A scanned A4 page: one JPEG picture of bars turned by `grad`, at 150 dpi.
+QByteArray scanPdf(double grad) {
+    QByteArray jpeg;
+    QBuffer puffer(&jpeg);
+    puffer.open(QIODevice::WriteOnly);
+    schraegeSeite(1240, 1754, grad).convertToFormat(QImage::Format_RGB32).save(&puffer, "JPEG", 90);
+    return test::warteAuf(bilder_pdf::bilderPdf({{jpeg, 595, 842}}));
+}
 
 }  // namespace
 
@@ -143,36 +154,85 @@ TEST(GeradeRichten, AufbereitenJePixel) {
     EXPECT_EQ(uchar(weit[19 * 4]), 255);
 }
 
-TEST(GeradeRichten, ModellErsetztNurSchraegeSeiten) {
-    // Page 1 descends by 2°, page 2 is the same page level.
-    const QByteArray schraeg = schraegesPdf(2.0);
-    const QByteArray gerade = schraegesPdf(0.0);
-    auto m = test::warteAuf(dokument_laden::oeffnen(schraeg, "scan.pdf"));
-    test::warteAuf(seiten_bearbeitung::einfuegen(*m, gerade, "gerade.pdf"));
-    ASSERT_EQ(m->seitenzahl(), 2);
+// Only scans are turned: a slanted scan becomes a level picture, while a
+// straight scan, a page of drawings (slanted as they are) and a page of
+// text stay as they are and keep their content; the normal pages are
+// counted.
+TEST(GeradeRichten, ModellErsetztNurSchraegeScans) {
+    auto m = test::warteAuf(dokument_laden::oeffnen(scanPdf(2.0), "scan.pdf"));
+    test::warteAuf(seiten_bearbeitung::einfuegen(*m, scanPdf(0.0), "gerade.pdf"));
+    test::warteAuf(seiten_bearbeitung::einfuegen(*m, schraegesPdf(2.0), "zeichnung.pdf"));
+    test::warteAuf(seiten_bearbeitung::einfuegen(*m, test::pdfMitSeiten({"Jahresbericht"}), "text.pdf"));
+    ASSERT_EQ(m->seitenzahl(), 4);
+    const QList<SeitenEintragPtr> alt = m->eintraege();
     const auto vorher = m->rueckgaengigStapel().size();
     QList<std::pair<int, int>> fortschritt;
-    const auto ergebnis = test::warteAuf(
-        umschreiben::geradeRichten(*m, {0, 1}, std::nullopt, [&](int p, int n) { fortschritt.append({p, n}); }));
-    EXPECT_EQ(fortschritt, (QList<std::pair<int, int>>{{1, 2}, {2, 2}}));
-    ASSERT_EQ(ergebnis.size(), 1);
-    EXPECT_EQ(ergebnis[0].seite, 0);
-    EXPECT_NEAR(ergebnis[0].winkel, -2.0, 0.021);
+    const GeradeLauf lauf = test::warteAuf(
+        umschreiben::geradeRichten(*m, {0, 1, 2, 3}, std::nullopt, [&](int p, int n) { fortschritt.append({p, n}); }));
+    EXPECT_EQ(fortschritt, (QList<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    ASSERT_EQ(lauf.seiten.size(), 1);
+    EXPECT_EQ(lauf.seiten[0].seite, 0);
+    EXPECT_NEAR(lauf.seiten[0].winkel, -2.0, 0.1);
+    EXPECT_EQ(lauf.normaleSeiten, 2);
     EXPECT_EQ(m->rueckgaengigStapel().size(), vorher + 1) << "one undo step";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(m->eintraege()[i], alt[i]) << "page " << i + 1 << " untouched";
 
-    // The new page is one picture of the A4 page at 200 dpi, and it lies level.
+    // The new page is one picture of the A4 page at 200 dpi, and it lies
+    // level; the text page keeps its text, the drawing stays no picture.
     const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     const QString liste = QString::fromUtf8(test::programmAusgabe("pdfimages", {"-list"}, pdf));
-    EXPECT_TRUE(liste.contains(QRegularExpression("\\b1653\\s+2339\\b"))) << liste.toStdString();
+    EXPECT_TRUE(liste.contains(QRegularExpression("^\\s+1\\s+\\d+\\s+image\\s+1653\\s+2339\\b",
+                                                  QRegularExpression::MultilineOption)))
+        << liste.toStdString();
+    EXPECT_FALSE(liste.contains(QRegularExpression("^\\s+[34]\\s", QRegularExpression::MultilineOption)))
+        << liste.toStdString();
+    EXPECT_TRUE(test::seitenTexte(pdf).value(3).contains("Jahresbericht"));
     const QImage neu = QImage::fromData(test::seiteGerendert(pdf, 1, 100));
     ASSERT_FALSE(neu.isNull());
     EXPECT_LT(std::abs(schaetzen(neu)), 0.3);
 
     // Nothing changes again: no new step.
     const auto danach = m->rueckgaengigStapel().size();
-    EXPECT_TRUE(test::warteAuf(umschreiben::geradeRichten(*m, {0, 1})).isEmpty());
+    EXPECT_TRUE(test::warteAuf(umschreiben::geradeRichten(*m, {0, 1})).seiten.isEmpty());
     EXPECT_EQ(m->rueckgaengigStapel().size(), danach);
     test::warteAuf(m->dispose());
+}
+
+// A level line, long or short, thin or thick, and a single heading hold no
+// slant; the same line turned does.
+TEST(GeradeRichten, EinzelneGeradeLinieIstNichtSchraeg) {
+    for (const int laenge : {100, 200, 400, 1000})
+        for (const double dicke : {1.0, 3.0, 8.0}) {
+            QImage bild(1200, 1700, QImage::Format_ARGB32);
+            bild.fill(Qt::white);
+            QPainter maler(&bild);
+            maler.setRenderHint(QPainter::Antialiasing);
+            maler.fillRect(QRectF(100, 300.3, laenge, dicke), Qt::black);
+            maler.end();
+            EXPECT_EQ(schaetzen(bild), 0.0) << laenge << " × " << dicke;
+        }
+    QImage ueberschrift(1200, 1700, QImage::Format_ARGB32);
+    ueberschrift.fill(Qt::white);
+    QPainter maler(&ueberschrift);
+    QFont schrift(QStringLiteral("DejaVu Sans"));
+    schrift.setPixelSize(20);
+    schrift.setBold(true);
+    maler.setFont(schrift);
+    maler.drawText(150, 250, QStringLiteral("Jahresbericht 2025"));
+    maler.end();
+    EXPECT_EQ(schaetzen(ueberschrift), 0.0);
+
+    QImage schraeg(1200, 1700, QImage::Format_ARGB32);
+    schraeg.fill(Qt::white);
+    QPainter gedreht(&schraeg);
+    gedreht.setRenderHint(QPainter::Antialiasing);
+    gedreht.translate(600, 850);
+    gedreht.rotate(2.0);
+    gedreht.translate(-600, -850);
+    gedreht.fillRect(QRectF(200, 850, 800, 3), Qt::black);
+    gedreht.end();
+    EXPECT_NEAR(schaetzen(schraeg), -2.0, 0.05);
 }
 
 TEST(GeradeRichten, GedruckteHandbuchseiteBleibt) {
@@ -181,7 +241,9 @@ TEST(GeradeRichten, GedruckteHandbuchseiteBleibt) {
         GTEST_SKIP() << "luatex.pdf not installed";
     auto m = test::warteAuf(dokument_laden::oeffnen(datei.readAll(), "luatex.pdf"));
     const auto vorher = m->rueckgaengigStapel().size();
-    EXPECT_TRUE(test::warteAuf(umschreiben::geradeRichten(*m, {9, 10})).isEmpty());
+    const GeradeLauf lauf = test::warteAuf(umschreiben::geradeRichten(*m, {9, 10}));
+    EXPECT_TRUE(lauf.seiten.isEmpty());
+    EXPECT_EQ(lauf.normaleSeiten, 2);
     EXPECT_EQ(m->rueckgaengigStapel().size(), vorher);
     test::warteAuf(m->dispose());
 }
@@ -189,7 +251,7 @@ TEST(GeradeRichten, GedruckteHandbuchseiteBleibt) {
 TEST(GeradeRichten, AufbereitenErsetztJedeSeite) {
     auto m = test::warteAuf(dokument_laden::oeffnen(schraegesPdf(0.0), "scan.pdf"));
     const auto ergebnis = test::warteAuf(umschreiben::geradeRichten(*m, {0}, QStringLiteral("umkehren")));
-    ASSERT_EQ(ergebnis, (QList<GeradeSeite>{{0, 0.0}}));
+    ASSERT_EQ(ergebnis.seiten, (QList<GeradeSeite>{{0, 0.0}}));
     const QImage bild =
         QImage::fromData(test::seiteGerendert(test::warteAuf(dokument_speichern::speichern(*m)).pdf, 1, 20));
     ASSERT_FALSE(bild.isNull());
@@ -203,14 +265,14 @@ TEST(GeradeRichten, ZusaetzeBleibenUndZaehlenImGanzenDokument) {
     for (const std::optional<QString>& modus : {std::optional<QString>{}, std::optional<QString>{"umkehren"}}) {
         SCOPED_TRACE(modus.value_or("gerade richten").toStdString());
         auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfMitSeiten({"eins"}), "scan.pdf"));
-        test::warteAuf(seiten_bearbeitung::einfuegen(*m, schraegesPdf(2.0), "schraeg.pdf"));
+        test::warteAuf(seiten_bearbeitung::einfuegen(*m, scanPdf(2.0), "schraeg.pdf"));
         test::warteAuf(seiten_bearbeitung::einfuegen(*m, test::pdfMitSeiten({"drei"}), "drei.pdf"));
         SeitenZusatz zahl;
         zahl.text = QStringLiteral("Seite {seite} von {seiten}");
         zahl.lage = ZusatzLage::obenRechts;
         seiten_bearbeitung::zusatzSetzen(*m, zahl);
         const auto ergebnis = test::warteAuf(umschreiben::geradeRichten(*m, {1}, modus));
-        ASSERT_EQ(ergebnis.size(), 1);
+        ASSERT_EQ(ergebnis.seiten.size(), 1);
         ASSERT_EQ(m->eintraege()[1]->zusaetze.size(), 1) << "the addition stays with the new page";
         const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
         const QStringList texte = test::seitenTexte(pdf);

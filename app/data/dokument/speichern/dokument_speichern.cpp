@@ -659,7 +659,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             }
         }
         for (const FormFeldZeiger& f : std::as_const(alleFelder)) {
-            const bool geaendert = f->geaendert() && !f->nurLesen;
+            // A read-only field limits typing, not an imported or computed
+            // value: what the window shows is what is written.
+            const bool geaendert = f->geaendert();
             if (geaendert && !f->neuAngelegt && istSchalter(f->typ)) {
                 schalterWerte.insert(f->name, f->wert);
                 // In an update the engine switches the button itself: the
@@ -1598,7 +1600,24 @@ zukunft::Ablauf<PdfAErgebnis> pdfAAblauf(PdfBearbeitung& m) {
 // ---- Public forms -------------------------------------------------------------------------
 
 QFuture<QByteArray> dokument_speichern::ansichtSchreiben(PdfBearbeitung& m) {
-    return schreiben(m, m.eintraege(), {.mitAnmerkungen = false, .mitFormular = true})
+    // The overlays draw every field whose value differs from its value at
+    // load, over the copy shown. That copy therefore holds the fields as
+    // loaded: a value baked in at the time of the rewrite would show
+    // through once the field is back at its value at load (a reset, an
+    // undo), where no overlay draws it any more.
+    QList<SeitenEintragPtr> eintraege = m.eintraege();
+    for (SeitenEintragPtr& eintrag : eintraege) {
+        QList<FormFeldZeiger> felder = eintrag->felder;
+        bool anders = false;
+        for (FormFeldZeiger& feld : felder)
+            if (!feld->neuAngelegt && feld->wert != feld->ausgangswert) {
+                feld = feld->kopie({.wert = feld->ausgangswert});
+                anders = true;
+            }
+        if (anders)
+            eintrag = eintrag->mit({.felder = felder});
+    }
+    return schreiben(m, eintraege, {.mitAnmerkungen = false, .mitFormular = true})
         .then([](const SpeicherErgebnis& e) { return e.pdf; });
 }
 

@@ -17,6 +17,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,110 @@ struct GeradePixel {
     int hoehe = 0;
     double seitenBreite = 0;
     double seitenHoehe = 0;
+    bool scan = true;
 };
+
+// What a page's content is made of, for telling a scan from a normal PDF
+// page.
+enum class InhaltsArt { bild, sichtbar, unsichtbar };
+
+struct InhaltsObjekt {
+    InhaltsArt art;
+    QRectF rechteck;  // page space
+};
+
+// Forms nested deeper than this count as drawn content.
+constexpr int maxFormTiefe = 8;
+
+// An object's kind; a form counts as a picture when all it draws are
+// pictures.
+InhaltsArt inhaltsArt(const PdfiumBindungen& pd, FPDF_PAGEOBJECT o, int tiefe) {
+    switch (pd.FPDFPageObj_GetType(o)) {
+    case FPDF_PAGEOBJ_IMAGE:
+        return InhaltsArt::bild;
+    case FPDF_PAGEOBJ_TEXT: {
+        // Recognised text lies invisibly over the picture of a scan.
+        const int modus = pd.FPDFTextObj_GetTextRenderMode(o);
+        return modus == FPDF_TEXTRENDERMODE_INVISIBLE || modus == FPDF_TEXTRENDERMODE_CLIP ? InhaltsArt::unsichtbar
+                                                                                             : InhaltsArt::sichtbar;
+    }
+    case FPDF_PAGEOBJ_PATH: {
+        // A path that neither fills nor strokes only clips.
+        int fuellung = FPDF_FILLMODE_NONE;
+        FPDF_BOOL strich = 0;
+        if (!pd.FPDFPath_GetDrawMode(o, &fuellung, &strich))
+            return InhaltsArt::sichtbar;
+        return fuellung == FPDF_FILLMODE_NONE && !strich ? InhaltsArt::unsichtbar : InhaltsArt::sichtbar;
+    }
+    case FPDF_PAGEOBJ_FORM: {
+        if (tiefe >= maxFormTiefe)
+            return InhaltsArt::sichtbar;
+        InhaltsArt art = InhaltsArt::unsichtbar;
+        const int n = pd.FPDFFormObj_CountObjects(o);
+        for (int i = 0; i < n; ++i) {
+            FPDF_PAGEOBJECT kind = pd.FPDFFormObj_GetObject(o, static_cast<unsigned long>(i));
+            const InhaltsArt a = kind ? inhaltsArt(pd, kind, tiefe + 1) : InhaltsArt::sichtbar;
+            if (a == InhaltsArt::sichtbar)
+                return a;
+            if (a == InhaltsArt::bild)
+                art = a;
+        }
+        return art;
+    }
+    default:
+        return InhaltsArt::sichtbar;
+    }
+}
+
+// Whether the page is a scan: pictures cover at least 80 % of it, and
+// nothing visible but pictures is drawn, except what a picture drawn later
+// hides. Text or drawings make it a normal PDF page, which a deskew would
+// turn into a picture and so lose its text.
+bool istScan(FPDF_PAGE seite) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    const double flaeche = double(pd.FPDF_GetPageWidthF(seite)) * pd.FPDF_GetPageHeightF(seite);
+    if (!(flaeche > 0))
+        return false;
+    QList<InhaltsObjekt> objekte;
+    const int n = pd.FPDFPage_CountObjects(seite);
+    for (int i = 0; i < n; ++i) {
+        FPDF_PAGEOBJECT o = pd.FPDFPage_GetObject(seite, i);
+        if (!o)
+            return false;
+        const InhaltsArt art = inhaltsArt(pd, o, 0);
+        if (art == InhaltsArt::unsichtbar)
+            continue;
+        float links = 0, unten = 0, rechts = 0, oben = 0;
+        if (!pd.FPDFPageObj_GetBounds(o, &links, &unten, &rechts, &oben))
+            return false;
+        objekte.append({art, QRectF(QPointF(links, unten), QPointF(rechts, oben)).normalized()});
+    }
+    // From the last drawn back: the pictures drawn later than an object
+    // are known when it is met. Only a few large ones are kept as covers,
+    // so a page of many objects is looked at once each.
+    constexpr qsizetype maxDecken = 8;
+    QList<QRectF> decken;
+    double bildFlaeche = 0;
+    for (qsizetype i = objekte.size() - 1; i >= 0; --i) {
+        const InhaltsObjekt& obj = objekte[i];
+        if (obj.art == InhaltsArt::bild) {
+            const double a = obj.rechteck.width() * obj.rechteck.height();
+            bildFlaeche += a;
+            if (a >= 0.1 * flaeche && decken.size() < maxDecken)
+                decken.append(obj.rechteck);
+            continue;
+        }
+        if (std::none_of(decken.cbegin(), decken.cend(), [&](const QRectF& d) { return d.contains(obj.rechteck); }))
+            return false;
+    }
+    return bildFlaeche >= 0.8 * flaeche;
+}
+
+bool seiteIstScan(const QByteArray& pdf) {
+    EngineDokument dokument = EngineDokument::ausBytes(pdf);
+    EngineSeite seite(dokument ? dokument.get() : nullptr, 0);
+    return seite && istScan(seite.get());
+}
 
 // The page unturned, over white, with its annotations and fields; no
 // pixels when the engine gives no image.
@@ -53,15 +157,15 @@ GeradePixel geradeRendern(const QByteArray& pdf, int seitenNummer) {
     return g;
 }
 
-zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearbeitung& m, QList<int> indizes,
-                                                                         std::optional<QString> aufbereiten,
-                                                                         std::function<void(int, int)> fortschritt) {
+zukunft::Ablauf<gerade_richten::GeradeLauf> geradeRichtenAblauf(PdfBearbeitung& m, QList<int> indizes,
+                                                                std::optional<QString> aufbereiten,
+                                                                std::function<void(int, int)> fortschritt) {
     const std::shared_ptr<void> vorgang = m.vorgangBeginnen();
     const QPointer<PdfBearbeitung> selbst(&m);
     const QList<SeitenEintragPtr> vorher = m.eintraege();
 
     QList<BildSeite> fertig;
-    QList<gerade_richten::GeradeSeite> ergebnis;
+    gerade_richten::GeradeLauf lauf;
     for (int p = 0; p < indizes.size(); ++p) {
         if (fortschritt)
             fortschritt(p + 1, int(indizes.size()));
@@ -74,11 +178,19 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearb
         QFuture<SpeicherErgebnis> alleinF = dokument_speichern::schreiben(m, allein, SchreibAuftrag{});
         const QByteArray pdf = (co_await zukunft::warten(alleinF)).pdf;
         const int nummer = q + 1;
-        QFuture<GeradePixel> renderF =
-            EngineArbeiter::instanz().ausfuehren([pdf, nummer] { return geradeRendern(pdf, nummer); });
+        // Cleaning up is asked for the pages chosen; deskewing takes scans
+        // only, whatever pages were chosen.
+        const bool nurScans = !aufbereiten;
+        QFuture<GeradePixel> renderF = EngineArbeiter::instanz().ausfuehren([pdf, nummer, nurScans] {
+            if (nurScans && !seiteIstScan(pdf))
+                return GeradePixel{.scan = false};
+            return geradeRendern(pdf, nummer);
+        });
         GeradePixel gerendert = co_await zukunft::warten(renderF);
         if (!selbst)
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+        if (!gerendert.scan)
+            ++lauf.normaleSeiten;
         if (gerendert.pixel.isEmpty())
             continue;
         QFuture<gerade_richten::GeradeErgebnis> arbeitF =
@@ -93,10 +205,10 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearb
         if (!e.jpeg)
             continue;
         fertig.append({*e.jpeg, gerendert.seitenBreite, gerendert.seitenHoehe});
-        ergebnis.append({q, e.winkel});
+        lauf.seiten.append({q, e.winkel});
     }
-    if (ergebnis.isEmpty())
-        co_return ergebnis;
+    if (lauf.seiten.isEmpty())
+        co_return lauf;
 
     QFuture<LesezeichenZwischenstand::Ladung> zeichenF = lesezeichen_bearbeitung::zeichenHolen(m);
     const LesezeichenZwischenstand::Ladung zeichen = co_await zukunft::warten(zeichenF);
@@ -106,13 +218,13 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearb
     QFuture<QByteArray> neuF = bilder_pdf::bilderPdf(fertig);
     const QByteArray neu = co_await zukunft::warten(neuF);
     QFuture<LadeErgebnis> ladenF = neu_schreiben::alsQuelleLaden(
-        m, neu, aufbereiten ? QStringLiteral("Aufbereitet") : QStringLiteral("Gerade gerichtet"), ergebnis.size());
+        m, neu, aufbereiten ? QStringLiteral("Aufbereitet") : QStringLiteral("Gerade gerichtet"), lauf.seiten.size());
     const LadeErgebnis geladen = co_await zukunft::warten(ladenF);
 
     // The picture holds the fields, text edits and page texts now; the page
     // keeps its label, turn, own annotations, scales and pending additions.
     QList<int> ersetzt;
-    for (const auto& e : ergebnis)
+    for (const auto& e : lauf.seiten)
         ersetzt.append(e.seite);
     const seiten_ersatz::Ersatz ersatz =
         seiten_ersatz::einsetzen(m.eintraege(), vorher, ersetzt, geladen.eintraege,
@@ -124,14 +236,14 @@ zukunft::Ablauf<QList<gerade_richten::GeradeSeite>> geradeRichtenAblauf(PdfBearb
         lesezeichen_bearbeitung::zeichenErsetzen(m, m.daten().lesezeichen.value_or(zeichen.liste), ersatz.paare);
     seiten_ersatz::alsZielMerken(m, ersatz.paare);
     m.seitenSetzen(ersatz.liste);
-    co_return ergebnis;
+    co_return lauf;
 }
 
 }  // namespace
 
-QFuture<QList<gerade_richten::GeradeSeite>> geradeRichten(PdfBearbeitung& m, const QSet<int>& indizes,
-                                                          std::optional<QString> aufbereiten,
-                                                          std::function<void(int, int)> fortschritt) {
+QFuture<gerade_richten::GeradeLauf> geradeRichten(PdfBearbeitung& m, const QSet<int>& indizes,
+                                                  std::optional<QString> aufbereiten,
+                                                  std::function<void(int, int)> fortschritt) {
     m.vorgangPruefen();
     QList<int> liste;
     for (int i : indizes)
@@ -139,7 +251,7 @@ QFuture<QList<gerade_richten::GeradeSeite>> geradeRichten(PdfBearbeitung& m, con
             liste << i;
     std::sort(liste.begin(), liste.end());
     if (liste.isEmpty())
-        return QtFuture::makeReadyFuture(QList<gerade_richten::GeradeSeite>{});
+        return QtFuture::makeReadyFuture(gerade_richten::GeradeLauf{});
     return geradeRichtenAblauf(m, liste, std::move(aufbereiten), std::move(fortschritt));
 }
 

@@ -46,11 +46,13 @@ QFuture<int> seitenAlsBild(PdfBearbeitung& m, const QSet<int>& indizes, int dpi)
 // deskewed, or cleaned in `aufbereiten` ("umkehren", "grau", "sw", any
 // other = contrast); every page the pixel work changed becomes one JPEG
 // picture on a new page, as one undo step. The replaced pages in ascending
-// order; empty (and no step) when none changed. `fortschritt` gets
-// (position from 1, count) before each page.
-QFuture<QList<gerade_richten::GeradeSeite>> geradeRichten(PdfBearbeitung& m, const QSet<int>& indizes,
-                                                          std::optional<QString> aufbereiten = std::nullopt,
-                                                          std::function<void(int, int)> fortschritt = {});
+// order; empty (and no step) when none changed. Deskewing takes only
+// scans: a page that holds text or drawings rather than one picture of the
+// whole page stays as it is and is counted. `fortschritt` gets (position
+// from 1, count) before each page.
+QFuture<gerade_richten::GeradeLauf> geradeRichten(PdfBearbeitung& m, const QSet<int>& indizes,
+                                                  std::optional<QString> aufbereiten = std::nullopt,
+                                                  std::function<void(int, int)> fortschritt = {});
 
 // ---- Overlay of another PDF ----
 
