@@ -389,15 +389,20 @@ QFuture<std::optional<QString>> PdfEditor::_textErfragen(const QString& titel, c
 
 // ---- the render snapshot -------------------------------------------------------------
 
+namespace {
+
+// How many annotations of other programs the page has removed: they are
+// left out of the shown PDF.
+int entfernte(const SeitenEintrag& s) {
+    return int(std::count_if(s.fremde.cbegin(), s.fremde.cend(), [](const FremdeAnmerkungPtr& f) { return f->entfernt; }));
+}
+
+}  // namespace
+
 QString PdfEditor::_entferntStand() const {
     QStringList teile;
-    for (const SeitenEintragPtr& s : _b().eintraege()) {
-        int n = 0;
-        for (const FremdeAnmerkungPtr& f : s->fremde)
-            if (f->entfernt)
-                ++n;
-        teile << QString::number(n);
-    }
+    for (const SeitenEintragPtr& s : _b().eintraege())
+        teile << QString::number(entfernte(*s));
     return teile.join(QLatin1Char(','));
 }
 
@@ -427,11 +432,14 @@ bool PdfEditor::_ansichtAktuell() const {
 QList<int> PdfEditor::_ansichtIndizes() const {
     const QList<SeitenEintragPtr>& eintraege = _b().eintraege();
     QList<int> indizes(eintraege.size(), -1);
-    // What changes every page of the rendering at once.
+    // What changes every page of the rendering at once. Removed foreign
+    // annotations belong to their page: deleting or moving pages leaves
+    // the others as they were written.
     if (!_gezeigt.seiten || !_gezeigt.textAenderungen || !_gezeigt.seitenTexte || !_gezeigt.zusaetze ||
-        _gezeigt.ocrStand != _b().stand(AenderungsArt::ocr) || _gezeigt.ebenenStand != _b().stand(AenderungsArt::ebenen) ||
-        _gezeigt.entfernt != _entferntStand())
+        !_gezeigt.entfernt || _gezeigt.ocrStand != _b().stand(AenderungsArt::ocr) ||
+        _gezeigt.ebenenStand != _b().stand(AenderungsArt::ebenen))
         return indizes;
+    const QStringList entfernt = _gezeigt.entfernt->split(u',');
     const QList<QuellSeitePtr>& seiten = *_gezeigt.seiten;
     // A page keeps its engine page object while it is moved; pages written
     // anew, turned or replaced get a new one.
@@ -443,7 +451,8 @@ QList<int> PdfEditor::_ansichtIndizes() const {
         for (int j : orte.value(s.seite.get())) {
             if (j < _gezeigt.textAenderungen->size() && gleicheListe(s.texte, (*_gezeigt.textAenderungen)[j]) &&
                 j < _gezeigt.seitenTexte->size() && gleicheListe(s.seitenTexte, (*_gezeigt.seitenTexte)[j]) &&
-                j < _gezeigt.zusaetze->size() && gleicheListe(s.zusaetze, (*_gezeigt.zusaetze)[j])) {
+                j < _gezeigt.zusaetze->size() && gleicheListe(s.zusaetze, (*_gezeigt.zusaetze)[j]) &&
+                j < entfernt.size() && entfernt[j].toInt() == entfernte(s)) {
                 indizes[i] = j;
                 break;
             }

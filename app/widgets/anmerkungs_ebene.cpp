@@ -4,6 +4,7 @@
 #include "data/kommentare/kommentar_export.h"
 #include "data/anmerkungen/massstab_grenze.h"
 #include "data/anmerkungen/text_einrasten.h"
+#include "data/dokument/seiten_werkzeuge.h"
 #include "l10n/sprache.h"
 #include "widgets/meldungsleiste.h"
 #include "widgets/zwei_finger_zoom.h"
@@ -1302,6 +1303,15 @@ AnmerkungPtr AnmerkungsEbene::_platzieren(AnmerkungsArt art, const PdfPunkt& p) 
         return nullptr;
     const int r = ((_e.pdfSeite.drehung % 4) + 4) % 4;
     const double seitenBreite = _e.pdfSeite.breite, seitenHoehe = _e.pdfSeite.hoehe;
+    // Centred on the tap, but never off the page: near an edge the box moves
+    // inwards (page space is the page unturned).
+    const auto rahmenUm = [&](double w, double h) {
+        const auto [oben, unten] =
+            seiten_werkzeuge::aufSeiteGeschoben(PdfRechteck::ausPunkten(Anmerkung::rahmenUm(p, r, w, h)),
+                                                r % 2 ? seitenHoehe : seitenBreite, r % 2 ? seitenBreite : seitenHoehe)
+                .ecken();
+        return QList<PdfPunkt>{oben, unten};
+    };
     switch (art) {
     case AnmerkungsArt::stempel: {
         if (!s->stempel)
@@ -1312,7 +1322,7 @@ AnmerkungPtr AnmerkungsEbene::_platzieren(AnmerkungsArt art, const PdfPunkt& p) 
         const double w = std::max(titel.size() * 18 * 0.68, zweite.size() * 18 * 0.45 * 0.55) + 21.6;
         const double h = zweite.isEmpty() ? 30.6 : 43.2;
         return Anmerkung::neu({.art = AnmerkungsArt::stempel,
-                               .punkte = Anmerkung::rahmenUm(p, r, w, h),
+                               .punkte = rahmenUm(w, h),
                                .deckkraft = s->deckkraft,
                                .drehung = r,
                                .farbe = s->stempel->farbe,
@@ -1326,7 +1336,7 @@ AnmerkungPtr AnmerkungsEbene::_platzieren(AnmerkungsArt art, const PdfPunkt& p) 
             return nullptr;
         const double w = std::min(0.4 * seitenBreite, 150.0);
         const double h = w / (s->unterschrift->verhaeltnis > 0 ? s->unterschrift->verhaeltnis : 1);
-        const QList<PdfPunkt> box = Anmerkung::rahmenUm(p, r, w, h);
+        const QList<PdfPunkt> box = rahmenUm(w, h);
         if (const BildDatenPtr bild = s->unterschrift->bild())
             return Anmerkung::neu({.art = AnmerkungsArt::bild,
                                    .punkte = box,
@@ -1359,7 +1369,7 @@ AnmerkungPtr AnmerkungsEbene::_platzieren(AnmerkungsArt art, const PdfPunkt& p) 
             w = verhaeltnis * h;
         }
         return Anmerkung::neu({.art = AnmerkungsArt::bild,
-                               .punkte = Anmerkung::rahmenUm(p, r, w, h),
+                               .punkte = rahmenUm(w, h),
                                .deckkraft = s->deckkraft,
                                .drehung = r,
                                .bild = s->bild,

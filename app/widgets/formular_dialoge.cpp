@@ -524,7 +524,7 @@ QFuture<std::optional<FormFeldZeiger>> barcodeFeldDialog(QWidget* kontext, const
         const QString wert = text.trimmed().isEmpty() ? QString() : text;
         const QString artName = art->currentData().toString();
         if (!wert.isEmpty() && !barcode_bild::codeMoeglich(wert, artName)) {
-            fehler->setText(sprache::tr("Dieser Inhalt passt nicht in Code 128 (keine Umlaute, nur einfache Zeichen)"));
+            fehler->setText(barcode_bild::nichtCodierbarText(barcode_bild::codeArtVon(artName)));
             fehler->show();
             return;
         }

@@ -22,6 +22,47 @@ void melden(QWidget* fenster, const QString& text) {
         beobachter()(fenster, text);
 }
 
+// A message kept for a screen that is not shown now (another tab, the
+// start page in front): it appears when that screen shows again, instead of
+// over a screen it does not speak of. One per screen; a newer one replaces
+// it.
+class Wartend : public QObject {
+public:
+    Wartend(QWidget* kontext, QString text, QString aktionText, std::function<void()> aktion, int dauerMs, bool bleibt)
+        : QObject(kontext), _text(std::move(text)), _aktionText(std::move(aktionText)), _aktion(std::move(aktion)),
+          _dauerMs(dauerMs), _bleibt(bleibt) {
+        setObjectName(QStringLiteral("meldung_wartend"));
+        const QObjectList kinder = kontext->children();
+        for (QObject* alt : kinder)
+            if (alt != this && alt->objectName() == objectName())
+                delete alt;
+        kontext->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == parent() && e->type() == QEvent::Show) {
+            // At once: whatever the screen says as it shows is newer and
+            // replaces it.
+            parent()->removeEventFilter(this);
+            zeigen(static_cast<QWidget*>(parent()), _text, _aktionText, _aktion, _dauerMs, _bleibt);
+            deleteLater();
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QString _text, _aktionText;
+    std::function<void()> _aktion;
+    int _dauerMs;
+    bool _bleibt;
+};
+
+// The screen `kontext` stands in a shown window but is hidden itself.
+bool verdeckt(const QWidget* kontext) {
+    return kontext != kontext->window() && kontext->window()->isVisible() && !kontext->isVisible();
+}
+
 class Leiste : public QLabel {
 public:
     explicit Leiste(QWidget* fenster) : QLabel(fenster) {
@@ -44,12 +85,16 @@ public:
     void zeigen(const QString& text, const QString& aktionText, std::function<void()> aktion, int dauerMs,
                 bool bleibt, QWidget* kontext = nullptr) {
         // A message that stays speaks of what `kontext` shows: it goes
-        // when that is hidden (another tab chosen, the screen left).
+        // when that is hidden (another tab chosen, the screen left) and
+        // comes back with it.
         if (_besitzer)
             _besitzer->removeEventFilter(this);
         _besitzer = bleibt && kontext && kontext != parentWidget() ? kontext : nullptr;
         if (_besitzer)
             _besitzer->installEventFilter(this);
+        _aktionText = aktionText;
+        _aktion = aktion;
+        _dauerMs = dauerMs;
         delete _knoepfe;
         _knoepfe = nullptr;
         setText(text);
@@ -99,8 +144,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == parent() && e->type() == QEvent::Resize)
             _einpassen();
-        if (_besitzer && o == _besitzer.data() && e->type() == QEvent::Hide && isVisible())
+        if (_besitzer && o == _besitzer.data() && e->type() == QEvent::Hide && isVisible()) {
+            new Wartend(_besitzer, text(), _aktionText, _aktion, _dauerMs, true);
             _schliessen();
+        }
         return QLabel::eventFilter(o, e);
     }
 
@@ -134,6 +181,9 @@ private:
     QTimer _zeit;
     QWidget* _knoepfe = nullptr;
     QPointer<QWidget> _besitzer;
+    QString _aktionText;
+    std::function<void()> _aktion;
+    int _dauerMs = anzeigeMs;
 };
 
 Leiste* leisteVon(QWidget* kontext, bool anlegen) {
@@ -147,16 +197,16 @@ Leiste* leisteVon(QWidget* kontext, bool anlegen) {
 
 }  // namespace
 
-void zeigen(QWidget* kontext, const QString& text) {
-    if (!kontext)
-        return;
-    leisteVon(kontext, true)->zeigen(text);
-}
+void zeigen(QWidget* kontext, const QString& text) { zeigen(kontext, text, {}, {}, anzeigeMs, false); }
 
 void zeigen(QWidget* kontext, const QString& text, const QString& aktionText, std::function<void()> aktion,
             int dauerMs, bool bleibt) {
     if (!kontext)
         return;
+    if (verdeckt(kontext)) {
+        new Wartend(kontext, text, aktionText, std::move(aktion), dauerMs, bleibt);
+        return;
+    }
     leisteVon(kontext, true)->zeigen(text, aktionText, std::move(aktion), dauerMs, bleibt, kontext);
 }
 
@@ -165,6 +215,9 @@ void _beobachten(Beobachter b) { beobachter() = std::move(b); }
 void verbergen(QWidget* kontext) {
     if (!kontext)
         return;
+    for (QObject* k : kontext->children())
+        if (k->objectName() == u"meldung_wartend")
+            k->deleteLater();
     if (Leiste* leiste = leisteVon(kontext, false))
         leiste->verbergen();
 }

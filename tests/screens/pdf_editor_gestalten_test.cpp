@@ -508,6 +508,6 @@ TEST_F(GestaltenTest, UeberlagernNurMarkierteSeitenUndUnlesbaresSagtEsSo) {
               (QList<bool>{true, false, true}));
 
     fertig(waehlen());
-    EXPECT_TRUE(meldung().startsWith("Fehler: ")) << meldung().toStdString();
+    EXPECT_EQ(meldung(), "kaputt.pdf lässt sich nicht öffnen");
     EXPECT_EQ(schritte(), vorher + 1);
 }

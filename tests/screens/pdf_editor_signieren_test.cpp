@@ -24,6 +24,7 @@
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/kanal.h"
+#include "data/formular/formular.h"
 #include "screens/editor/formular.h"
 #include "screens/editor/signieren.h"
 #include "screens/editor/speichern.h"
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -88,8 +90,9 @@ protected:
     }
 
     // The signing dialog answered with the ID's password; visible as it
-    // opens unless `sichtbar` is false, certifying when asked.
-    void signierenBestaetigen(bool sichtbar, bool zertifizieren = false) {
+    // opens unless `sichtbar` is false, certifying when asked, with the
+    // issuer line when asked.
+    void signierenBestaetigen(bool sichtbar, bool zertifizieren = false, bool aussteller = false) {
         menueWaehlen(QStringLiteral("signieren"));
         QDialog* d = test::offenerDialog(QStringLiteral("signieren"));
         ASSERT_TRUE(d);
@@ -98,6 +101,8 @@ protected:
             test::element<QAbstractButton>(d, "signatur_sichtbar")->click();
         if (zertifizieren)
             test::element<QAbstractButton>(d, "signatur_zertifizieren")->click();
+        if (auto* zeile = test::element<QAbstractButton>(d, "signatur_aussteller"); aussteller && !zeile->isChecked())
+            zeile->click();
         test::ereignisseAbarbeiten();
         test::element<QPushButton>(d, "signieren_ok")->click();
     }
@@ -462,4 +467,39 @@ TEST_F(PdfEditorSignierenTest, ZertifizierungMitZeitstempelFragtVorDemSpeichern)
     ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     EXPECT_TRUE(waehler.anfragen.isEmpty()) << "no save dialog";
     EXPECT_EQ(lesen(pfad), gestempelt);
+}
+
+// Signed with the own ID's file and the issuer line chosen: the stamp
+// names the certificate's issuer, read from the file once its password
+// opened it; tapped near the page's right edge it stays on the page.
+TEST_F(PdfEditorSignierenTest, DateiIdMitAusstellerZeileAmRandAngetippt) {
+    const QByteArray pdf = test::pdfMitSeiten({"1"});
+    starten(pdf);
+    test::WaehlerAttrappe waehler;
+    const QString ziel = ordner.filePath("Vertrag_signiert.pdf");
+    waehler.speichernAntworten = {ziel};
+
+    ASSERT_NO_FATAL_FAILURE(signierenBestaetigen(true, false, true));
+    ASSERT_TRUE(test::warteBis([&] { return editor->steuerung().modus == Modus::feldAnlegen; }));
+    const double breite = bearbeitung->eintraege()[0]->seite->breite();
+    const auto [w, h] = formular::vorgabeGroesse(FeldTyp::unterschrift);
+    editor->formular()._feldAnlegen(0, FeldTyp::unterschrift, {breite - 10, 500 - h, breite - 10 + w, 500});
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Signiert von Erika Muster und gespeichert"; }))
+        << meldung().toStdString();
+
+    const QByteArray signiert = lesen(ziel);
+    const QRegularExpressionMatch rect =
+        QRegularExpression(QStringLiteral("/FT /Sig /T \\([^)]*\\) /F 132 /Rect \\[([-0-9. ]+)\\]"))
+            .match(QString::fromLatin1(signiert));
+    ASSERT_TRUE(rect.hasMatch());
+    const QStringList zahlen = rect.captured(1).split(u' ');
+    ASSERT_EQ(zahlen.size(), 4);
+    EXPECT_NEAR(zahlen[2].toDouble(), breite, 0.01) << "moved inwards to the right edge";
+    EXPECT_NEAR(zahlen[2].toDouble() - zahlen[0].toDouble(), w, 0.01) << "its size kept";
+    // The appearance drawn into the page shows the issuer line.
+    const QString flach = ordner.filePath("flach.pdf");
+    const int rc = QProcess::execute("qpdf", {"--flatten-annotations=all", ziel, flach});
+    ASSERT_TRUE(rc == 0 || rc == 3) << rc;  // 3: warnings only
+    const QString text = test::dateiProgrammAusgabe("pdftotext", {flach, "-"});
+    EXPECT_TRUE(text.contains("Aussteller: Erika Muster")) << text.toStdString();
 }

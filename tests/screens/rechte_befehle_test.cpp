@@ -232,3 +232,65 @@ TEST_F(RechteBefehleTest, AblageFuegtOhneKommentarrechtNichtsEin) {
     EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Kommentare");
     EXPECT_EQ(bearbeitung->eintraege(), seiten);
 }
+
+// A file that forbids copying: every way its page text, its comments'
+// texts or its bookmarks' titles could leave it refuses with the same
+// message before any question, chooser or clipboard, whether the text goes
+// to a text file, a list, an exchange file, a summary or a clipboard.
+TEST_F(RechteBefehleTest, KopierenVerbotenGiltFuerJedenTextWeg) {
+    ASSERT_NO_FATAL_FAILURE(starten({"--extract=n"}));
+    ASSERT_FALSE(bearbeitung->daten().rechte.kopieren);
+    ASSERT_TRUE(bearbeitung->daten().rechte.kommentieren);
+    const AnmerkungPtr notiz = Anmerkung::neu({.art = AnmerkungsArt::notiz,
+                                               .punkte = {{60, 700}},
+                                               .farbe = 0xFFFFC107,
+                                               .breite = 1,
+                                               .text = QStringLiteral("Vertraulich")});
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *bearbeitung, 0,
+        Anmerkung::neu({.art = AnmerkungsArt::messung, .punkte = {{60, 600}, {200, 600}}, .farbe = 0xFF000000, .breite = 1}));
+    test::WaehlerAttrappe waehler;
+    const auto menue = [this](const QString& id) {
+        return [this, id] {
+            editor->menue()._hauptmenue(false);
+            const QList<Befehl> liste = editor->menue().befehle();
+            const auto befehl = std::find_if(liste.cbegin(), liste.cend(), [&](const Befehl& b) { return b.id == id; });
+            ASSERT_NE(befehl, liste.cend());
+            befehl->aktion();
+        };
+    };
+    EditorKontext& k = editor->kontext();
+    const QList<std::pair<QString, std::function<void()>>> wege{
+        {"text_export", menue("text_export")},
+        {"word", menue("word")},
+        {"xfdf_export", menue("xfdf_export")},
+        {"fdf_export", menue("fdf_export")},
+        {"vorlesen", menue("vorlesen_seite")},
+        {"seiten_kopieren", menue("seiten_kopieren")},
+        {"kommentare_csv", [&] { k._kommentarListeExportieren(QStringLiteral("csv")); }},
+        {"kommentare_pdf", [&] { k._kommentarListeExportieren(QStringLiteral("pdf")); }},
+        {"zusammenfassung", [&] { k._zusammenfassung(); }},
+        {"messwerte", [&] { k._messwerteExportieren(); }},
+        {"lesezeichen_text", [&] { k._lesezeichenAktion("als_text", InhaltsEintrag{{}, 0, 0, std::nullopt, std::nullopt}); }},
+        {"lesezeichen_html", [&] { k._lesezeichenAktion("als_html", InhaltsEintrag{{}, 0, 0, std::nullopt, std::nullopt}); }},
+        {"anmerkung_kopieren",
+         [&] {
+             k.steuerung().mehrereAuswaehlen(0, {notiz});
+             EXPECT_FALSE(k._kopieren(false));
+         }},
+    };
+    for (const auto& [name, weg] : wege) {
+        SCOPED_TRACE(name.toStdString());
+        editor->_meldung(QString());
+        weg();
+        QList<QDialog*> offen;
+        ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || !(offen = offeneDialoge()).isEmpty(); }));
+        EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
+        for (QDialog* d : offen)
+            d->reject();
+        EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben kein Kopieren");
+        ASSERT_TRUE(test::warteBis([&] { return offeneDialoge().isEmpty() && !editor->beschaeftigt(); }));
+    }
+    EXPECT_TRUE(waehler.anfragen.isEmpty());
+}

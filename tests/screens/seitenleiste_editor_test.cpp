@@ -96,6 +96,19 @@ TEST_F(SeitenleisteEditorTest, VorschauZeigtEinenNeuenHintergrundVorDemSpeichern
     })) << "the thumbnail shows the background";
 }
 
+// Pages deleted after the shown PDF was written with the additions: the
+// remaining pages are still in it, so their thumbnails keep showing them
+// without a visit to the reading view.
+TEST_F(SeitenleisteEditorTest, ZusaetzeBleibenNachDemLoeschenVonSeiten) {
+    ASSERT_NO_FATAL_FAILURE(starten());
+    editor->kontext()._aendern([&] { seiten_bearbeitung::hintergrundSetzen(*bearbeitung, 0xFF2060C0); });
+    ASSERT_TRUE(test::warteBis([&] { return editor->kontext()._ansichtAktuell(); }));
+    EXPECT_EQ(editor->kontext()._ansichtIndizes(), (QList<int>{0, 1, 2, 3, 4, 5}));
+    editor->_modusSetzen(EditorModus::seiten);
+    editor->kontext()._aendern([&] { seiten_bearbeitung::loeschen(*bearbeitung, {1, 3}); });
+    EXPECT_EQ(editor->kontext()._ansichtIndizes(), (QList<int>{0, 2, 4, 5}));
+}
+
 TEST_F(SeitenleisteEditorTest, BeimBlaetternFolgtDieSeitenanzeigeSofortDieLeisteWennDieAnsichtRuht) {
     ASSERT_NO_FATAL_FAILURE(starten());
     auto* viewer = editor->findChild<PdfAnsichtSteuerung*>();

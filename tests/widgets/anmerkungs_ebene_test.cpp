@@ -761,3 +761,39 @@ TEST_F(AnmerkungsEbeneTest, WerkzeugwechselBehaeltLinienzugUndVerwirftFlaeche) {
 }
 
 }  // namespace
+
+// A signature, a stamp or a picture placed by a tap near the page's edge
+// moves inwards, its size kept: it never runs off the page, also on a page
+// shown turned.
+TEST_F(AnmerkungsEbeneTest, AngetipptesBleibtAufDerSeite) {
+    Buehne b(test::pdfMitDrehungen());
+    const auto armieren = [&](AnmerkungsArt art) {
+        if (art == AnmerkungsArt::unterschrift)
+            b.steuerung.unterschriftBereit(Unterschrift{.striche = {{{0, 0}, {1, 1}}}, .verhaeltnis = 3});
+        else if (art == AnmerkungsArt::stempel)
+            b.steuerung.stempelBereit(QStringLiteral("GEPRÜFT"), 0xFF2E7D32);
+        else
+            b.steuerung.bildBereit(BildDaten::neu(QByteArray(16, '\x7F'), 2, 2));
+    };
+    for (const int index : {0, 1}) {
+        test::warteAuf(b.ansichtSteuerung.zuSeite(index + 1, SeitenAnker::Oben));
+        AnmerkungsEbene* e = b.ebene(index);
+        const int r = e->eingaben().pdfSeite.drehung % 2;
+        const double breite = r ? e->eingaben().pdfSeite.hoehe : e->eingaben().pdfSeite.breite;
+        const double hoehe = r ? e->eingaben().pdfSeite.breite : e->eingaben().pdfSeite.hoehe;
+        for (const AnmerkungsArt art : {AnmerkungsArt::unterschrift, AnmerkungsArt::stempel, AnmerkungsArt::bild}) {
+            SCOPED_TRACE(QStringLiteral("%1 auf Seite %2").arg(art.name()).arg(index + 1).toStdString());
+            const qsizetype vorher = b.anmerkungen(index).size();
+            armieren(art);
+            // Two pixels inside the lower right corner as displayed.
+            tippen(e, {double(e->width() - 2), double(e->height() - 2)});
+            ASSERT_EQ(b.anmerkungen(index).size(), vorher + 1);
+            const PdfRechteck rahmen = b.anmerkungen(index).last()->rahmen();
+            EXPECT_GT(rahmen.rechts - rahmen.links, 20);
+            EXPECT_GE(rahmen.links, -0.01);
+            EXPECT_GE(rahmen.unten, -0.01);
+            EXPECT_LE(rahmen.rechts, breite + 0.01);
+            EXPECT_LE(rahmen.oben, hoehe + 0.01);
+        }
+    }
+}

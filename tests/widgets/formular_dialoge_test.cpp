@@ -232,6 +232,23 @@ TEST_F(FormularDialoge, BarcodeFeld) {
     EXPECT_EQ((*r)->aktion, "Größe");
     EXPECT_EQ((*r)->optionen, QStringList{"Ort"}) << "sources as chosen before";
 
+    // QR and DataMatrix refuse only a content too long for their largest
+    // symbol, and say so in their own name.
+    auto langeAntwort = formular_dialoge::barcodeFeldDialog(nullptr, neu, {});
+    d = test::offenerDialog("barcode_dialog");
+    ASSERT_TRUE(d);
+    test::element<QPlainTextEdit>(d, "barcode_inhalt")->setPlainText(QString(5000, u'a'));
+    auto* langArt = test::element<QComboBox>(d, "barcode_art");
+    for (const auto& [name, text] : {std::pair{"qr", "Dieser Inhalt ist zu lang für einen QR-Code"},
+                                     std::pair{"dataMatrix", "Dieser Inhalt ist zu lang für einen DataMatrix-Code"}}) {
+        langArt->setCurrentIndex(langArt->findData(QString::fromLatin1(name)));
+        test::element<QPushButton>(d, "barcode_ok")->click();
+        EXPECT_TRUE(d->isVisible()) << name;
+        EXPECT_EQ(test::element<QLabel>(d, "barcode_fehler")->text(), QString::fromUtf8(text));
+    }
+    d->reject();
+    EXPECT_EQ(warteAuf(langeAntwort), std::nullopt);
+
     // Only blanks count as no content; no field ticked stores an empty list.
     antwort = formular_dialoge::barcodeFeldDialog(nullptr, *r, {"Name", "Ort"});
     d = test::offenerDialog("barcode_dialog");

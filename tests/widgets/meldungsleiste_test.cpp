@@ -46,3 +46,45 @@ TEST(Meldungsleiste, BleibendeMeldungGehtMitIhremTab) {
     test::ereignisseAbarbeiten();
     EXPECT_TRUE(leiste(fenster));
 }
+
+// A message of a screen that is not shown (a tab behind another, the start
+// page in front) waits for that screen instead of standing over another
+// one; a message that stays comes back with its tab until it is closed.
+TEST(Meldungsleiste, MeldungWartetAufIhrenTab) {
+    QWidget fenster;
+    fenster.resize(600, 400);
+    auto* tab = new QWidget(&fenster);
+    auto* start = new QWidget(&fenster);
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+
+    meldungsleiste::zeigen(tab, QStringLiteral("Seite 2 ist beschädigt und wird leer gezeigt"), {}, {},
+                           meldungsleiste::anzeigeMs, true);
+    ASSERT_TRUE(leiste(fenster));
+    tab->hide();
+    ASSERT_TRUE(test::warteBis([&] { return leiste(fenster) == nullptr; }));
+    // Said while the tab is hidden: nothing over the start page.
+    meldungsleiste::zeigen(tab, QStringLiteral("Text geändert"));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(leiste(fenster), nullptr);
+    start->hide();
+    tab->show();
+    ASSERT_TRUE(test::warteBis([&] { return leiste(fenster) != nullptr; }));
+    EXPECT_EQ(leiste(fenster)->text(), "Text geändert") << "the newer message replaced the waiting one";
+
+    // The lasting one returns each time its tab does, until closed.
+    meldungsleiste::zeigen(tab, QStringLiteral("Bleibt"), {}, {}, meldungsleiste::anzeigeMs, true);
+    for (int runde = 0; runde < 2; ++runde) {
+        tab->hide();
+        ASSERT_TRUE(test::warteBis([&] { return leiste(fenster) == nullptr; }));
+        tab->show();
+        ASSERT_TRUE(test::warteBis([&] { return leiste(fenster) != nullptr; }));
+        EXPECT_EQ(leiste(fenster)->text(), "Bleibt");
+    }
+    QTest::mouseClick(leiste(fenster)->findChild<QToolButton*>(QStringLiteral("meldung_schliessen")), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return leiste(fenster) == nullptr; }));
+    tab->hide();
+    tab->show();
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(leiste(fenster), nullptr);
+}

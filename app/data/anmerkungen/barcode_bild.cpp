@@ -2,6 +2,7 @@
 
 #include "data/anmerkungen/bild_laden.h"
 #include "kern/fehler.h"
+#include "l10n/sprache.h"
 #include "data/formular/formular_austausch.h"
 
 #include <QBuffer>
@@ -331,6 +332,15 @@ QList<BarcodeBalken> codeBalken(const QString& text, const QString& art, double 
 
 bool codeMoeglich(const QString& text, const QString& art) {
     return symbol(text, codeArtVon(art)).has_value();
+}
+
+QString nichtCodierbarText(CodeArt art) {
+    switch (art) {
+    case CodeArt::qr: return sprache::tr("Dieser Inhalt ist zu lang für einen QR-Code");
+    case CodeArt::dataMatrix: return sprache::tr("Dieser Inhalt ist zu lang für einen DataMatrix-Code");
+    case CodeArt::code128: break;
+    }
+    return sprache::tr("Dieser Inhalt passt nicht in Code 128 (keine Umlaute, nur einfache Zeichen)");
 }
 
 }  // namespace velmor::barcode_bild

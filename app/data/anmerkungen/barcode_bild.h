@@ -59,6 +59,10 @@ QList<BarcodeBalken> codeBalken(const QString& text, const QString& art, double 
 // Whether the text can be encoded in that kind.
 bool codeMoeglich(const QString& text, const QString& art);
 
+// Why a content does not fit the kind, translated: Code 128 takes only
+// simple characters, QR and DataMatrix refuse only what is too long.
+QString nichtCodierbarText(CodeArt art);
+
 // The Code 128 symbol values of the text (start, data with code set
 // changes and shifts, check value, stop); empty when a character lies
 // outside the code sets or the text is empty.

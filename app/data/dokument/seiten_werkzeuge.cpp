@@ -38,6 +38,19 @@ std::pair<double, double> ungedrehteGroesse(const QuellSeite& seite) {
     return gezeigt(seite.breite(), seite.hoehe(), seite.drehung());
 }
 
+PdfRechteck aufSeiteGeschoben(const PdfRechteck& r, double breite, double hoehe) {
+    double dx = 0, dy = 0;
+    if (r.rechts > breite)
+        dx = breite - r.rechts;
+    if (r.links + dx < 0)
+        dx = -r.links;
+    if (r.unten < 0)
+        dy = -r.unten;
+    if (r.oben + dy > hoehe)
+        dy = hoehe - r.oben;
+    return r.verschoben(dx, dy);
+}
+
 PdfPunkt sichtbarZuInhalt(double x, double y, double breite, double hoehe, int drehung) {
     switch (vierteldrehungen(drehung)) {
     case 1: return {breite - y, x};

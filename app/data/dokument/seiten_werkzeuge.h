@@ -42,6 +42,12 @@ namespace seiten_werkzeuge {
 // three-quarter turn.
 std::pair<double, double> ungedrehteGroesse(const QuellSeite& seite);
 
+// The rectangle moved, its size kept, so that it lies on a page of
+// breite × hoehe in page space: a box placed by a tap near an edge stays on
+// the page. One larger than the page keeps its left and top edge on the
+// page's.
+PdfRechteck aufSeiteGeschoben(const PdfRechteck& rechteck, double breite, double hoehe);
+
 // A point of the shown page in page space; W × H is the page-space size.
 PdfPunkt sichtbarZuInhalt(double x, double y, double breite, double hoehe, int drehung);
 

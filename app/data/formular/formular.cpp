@@ -262,7 +262,7 @@ BarcodeMarke barcodeMarkeLesen(const QString& text) {
             const auto bytes = QByteArray::fromBase64Encoding(zeile.mid(inhaltMarke.size()).trimmed().toLatin1(),
                                                               QByteArray::AbortOnBase64DecodingErrors);
             if (bytes)
-                marke.inhalt = QString::fromUtf8(*bytes).trimmed();
+                marke.inhalt = QString::fromUtf8(*bytes);
             continue;
         }
         marke.felder << zeile;

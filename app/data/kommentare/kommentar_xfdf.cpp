@@ -188,9 +188,11 @@ QString _rgb(quint32 argb) {
 
 bool _eigeneSchreiben(XmlKnoten& annots, const Anmerkung& a, int seite) {
     const QString breite = _z(a.breite);
+    // Every kind carries its width: the model holds one for each.
     const auto neu = [&](const QString& name) {
         XmlKnoten k = element(name);
         grund(k, a, seite);
+        k.setzen(QStringLiteral("width"), breite);
         return k;
     };
     XmlKnoten k;
@@ -207,6 +209,7 @@ bool _eigeneSchreiben(XmlKnoten& annots, const Anmerkung& a, int seite) {
         k = neu(QStringLiteral("ink"));
         k.setzen(QStringLiteral("width"), breite);
         k.kinder.append(std::move(liste));
+        inhalt(k, a.text);
         break;
     }
     case AnmerkungsArt::linie:
@@ -237,12 +240,14 @@ bool _eigeneSchreiben(XmlKnoten& annots, const Anmerkung& a, int seite) {
             k.setzen(QStringLiteral("style"), QStringLiteral("cloudy"));
             k.setzen(QStringLiteral("intensity"), QStringLiteral("1"));
         }
+        inhalt(k, a.text);
         break;
     case AnmerkungsArt::ellipse:
         k = neu(QStringLiteral("circle"));
         k.setzen(QStringLiteral("rect"), _rect(PdfRechteck::ausPunkten(a.punkte)));
         k.setzen(QStringLiteral("width"), breite);
         fuellung(k, a);
+        inhalt(k, a.text);
         break;
     case AnmerkungsArt::hervorheben:
     case AnmerkungsArt::unterstreichen:
@@ -287,8 +292,7 @@ bool _eigeneSchreiben(XmlKnoten& annots, const Anmerkung& a, int seite) {
         if (a.art == AnmerkungsArt::vieleck)
             fuellung(k, a);
         k.kinder.append(textElement(QStringLiteral("vertices"), _punkte(a.punkte)));
-        if (a.art != AnmerkungsArt::vieleck)
-            inhalt(k, a.messText());
+        inhalt(k, a.art == AnmerkungsArt::vieleck ? a.text : a.messText());
         break;
     case AnmerkungsArt::polylinie:
         if (a.punkte.size() < 2)
@@ -476,6 +480,31 @@ std::optional<PdfRechteck> _rechteckLesen(const std::optional<QString>& text) {
     return PdfRechteck{std::min(z[0], z[2]), std::min(z[1], z[3]), std::max(z[0], z[2]), std::max(z[1], z[3])};
 }
 
+std::optional<quint32> _darstellungsFarbe(const QString& darstellung) {
+    // The last colour operator counts, as when the text is drawn.
+    static const QRegularExpression rg(QStringLiteral("(?:^|\\s)([-+]?[0-9.]+)\\s+([-+]?[0-9.]+)\\s+([-+]?[0-9.]+)\\s+rg\\b"));
+    static const QRegularExpression g(QStringLiteral("(?:^|\\s)([-+]?[0-9.]+)\\s+g\\b"));
+    std::optional<quint32> farbe;
+    qsizetype stelle = -1;
+    const auto anteil = [](const QString& t) {
+        const double v = std::clamp(kommentar_fdf::_zahl(t).value_or(0), 0.0, 1.0);
+        return static_cast<quint32>(std::lround(v * 255));
+    };
+    for (auto it = rg.globalMatch(darstellung); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        stelle = m.capturedStart();
+        farbe = 0xFF000000u | anteil(m.captured(1)) << 16 | anteil(m.captured(2)) << 8 | anteil(m.captured(3));
+    }
+    for (auto it = g.globalMatch(darstellung); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < stelle)
+            continue;
+        const quint32 grau = anteil(m.captured(1));
+        farbe = 0xFF000000u | grau << 16 | grau << 8 | grau;
+    }
+    return farbe;
+}
+
 std::optional<quint32> _farbeLesen(const std::optional<QString>& text) {
     static const QRegularExpression form(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     if (!text || !form.match(*text).hasMatch())
@@ -487,9 +516,16 @@ QList<AnmerkungPtr> _anmerkungenAus(const XmlKnoten& e) {
     const auto attr = [&](const char* n) { return e.attribut(QString::fromLatin1(n)); };
     const XmlKnoten* inhaltKnoten = e.kind(QStringLiteral("contents"));
     const QString inhaltText = inhaltKnoten ? inhaltKnoten->ganzerText() : QString();
+    const double breite = std::clamp(kommentar_fdf::_zahl(attr("width")).value_or(1), 0.5, 50.0);
+    // The colour of a free text of another program may stand only in its
+    // default appearance.
+    const XmlKnoten* darstellung = e.kind(QStringLiteral("defaultappearance"));
+    std::optional<quint32> farbe = _farbeLesen(attr("color"));
+    if (!farbe && e.name == u"freetext" && darstellung)
+        farbe = _darstellungsFarbe(darstellung->ganzerText());
+    // The comment text of every kind is kept, whatever the kind draws.
     const auto neu = [&](AnmerkungsArt art, QList<PdfPunkt> punkte, bool fuellen = false, double schriftgroesse = 12,
-                         std::optional<QString> text = std::nullopt) {
-        const double breite = std::clamp(kommentar_fdf::_zahl(attr("width")).value_or(1), 0.5, 50.0);
+                         std::optional<QString> text = std::nullopt, QList<QList<PdfPunkt>> striche = {}) {
         const double deckkraft =
             art.hatDeckkraft() ? std::clamp(kommentar_fdf::_zahl(attr("opacity")).value_or(1), 0.05, 1.0) : 1.0;
         return Anmerkung::neu({.art = art,
@@ -497,15 +533,20 @@ QList<AnmerkungPtr> _anmerkungenAus(const XmlKnoten& e) {
                                .punkte = std::move(punkte),
                                .gefuellt = fuellen && _farbeLesen(attr("interior-color")).has_value(),
                                .deckkraft = deckkraft,
-                               .farbe = _farbeLesen(attr("color")).value_or(0xFFD32F2Fu),
+                               .striche = std::move(striche),
+                               .farbe = farbe.value_or(0xFFD32F2Fu),
                                .breite = breite,
-                               .text = art.hatText() ? text.value_or(inhaltText) : QString(),
+                               .text = text.value_or(inhaltText),
                                .groesse = schriftgroesse,
                                .massstab = 100});
     };
     const std::optional<PdfRechteck> r = _rechteckLesen(attr("rect"));
     const auto ecken = [&] { return QList<PdfPunkt>{{r->links, r->oben}, {r->rechts, r->unten}}; };
-    const auto unterMitte = [&] { return QList<PdfPunkt>{{(r->links + r->rechts) / 2, r->unten + 1}}; };
+    // An insertion mark's point lies 0.4 of its height above its base, the
+    // base 1 point above the rectangle's bottom (the mark at size 12).
+    const auto unterMitte = [&] {
+        return QList<PdfPunkt>{{(r->links + r->rechts) / 2, r->unten + 1 + 0.4 * std::max(8.0, 0.9 * 12)}};
+    };
     const QString& n = e.name;
     if (n == u"square" || n == u"circle") {
         if (!r)
@@ -525,19 +566,47 @@ QList<AnmerkungPtr> _anmerkungenAus(const XmlKnoten& e) {
                     kopf ? QList<PdfPunkt>{ende[0], start[0]} : QList<PdfPunkt>{start[0], ende[0]})};
     }
     if (n == u"ink") {
-        QList<AnmerkungPtr> striche;
+        QList<QList<PdfPunkt>> striche;
         std::function<void(const XmlKnoten&)> gesten = [&](const XmlKnoten& k) {
             for (const XmlKnoten& kind : k.kinder) {
                 if (kind.name == u"gesture") {
                     QList<PdfPunkt> punkte = _punktListe(kind.ganzerText());
                     if (!punkte.isEmpty())
-                        striche.append(neu(AnmerkungsArt::freihand, std::move(punkte)));
+                        striche.append(std::move(punkte));
                 }
                 gesten(kind);
             }
         };
         gesten(e);
-        return striche;
+        if (striche.isEmpty())
+            return {};
+        if (striche.size() == 1)
+            return {neu(AnmerkungsArt::freihand, striche.first())};
+        // Several strokes are one comment: the kind that holds strokes in a
+        // box. The box is the rectangle less the stroke's margin, grown to
+        // every point, so that each stroke lies inside it.
+        QList<PdfPunkt> alle;
+        for (const QList<PdfPunkt>& s : striche)
+            alle << s;
+        PdfRechteck box = PdfRechteck::ausPunkten(alle);
+        if (r) {
+            const double rand = breite / 2 + 1;
+            const PdfRechteck innen{r->links + rand, r->unten + rand, r->rechts - rand, r->oben - rand};
+            if (innen.links <= innen.rechts && innen.unten <= innen.oben)
+                box = {std::min(box.links, innen.links), std::min(box.unten, innen.unten),
+                       std::max(box.rechts, innen.rechts), std::max(box.oben, innen.oben)};
+        }
+        const double w = box.rechts - box.links, h = box.oben - box.unten;
+        QList<QList<PdfPunkt>> uv;
+        for (const QList<PdfPunkt>& s : striche) {
+            QList<PdfPunkt> zug;
+            zug.reserve(s.size());
+            for (const PdfPunkt& p : s)
+                zug.append({w > 0 ? (p.x - box.links) / w : 0.0, h > 0 ? (box.oben - p.y) / h : 0.0});
+            uv.append(std::move(zug));
+        }
+        return {neu(AnmerkungsArt::unterschrift, {{box.links, box.oben}, {box.rechts, box.unten}}, false, 12,
+                    std::nullopt, std::move(uv))};
     }
     if (n == u"highlight" || n == u"underline" || n == u"squiggly" || n == u"strikeout") {
         const QList<double> z = kommentar_fdf::_zahlen(attr("coords"));
@@ -575,17 +644,24 @@ QList<AnmerkungPtr> _anmerkungenAus(const XmlKnoten& e) {
         if (!r)
             return {};
         double groesse = 12;
-        if (const XmlKnoten* da = e.kind(QStringLiteral("defaultappearance"))) {
+        if (darstellung) {
             static const QRegularExpression tf(QStringLiteral("([0-9.]+)\\s+Tf"));
-            const QRegularExpressionMatch m = tf.match(da->ganzerText());
+            const QRegularExpressionMatch m = tf.match(darstellung->ganzerText());
             if (m.hasMatch())
                 if (const auto g = kommentar_fdf::_zahl(m.captured(1)); g && *g >= 4 && *g <= 200)
                     groesse = *g;
         }
+        // The rectangle holds the box and its frame's margin; a callout's
+        // second point is the box's own corner.
         const QList<PdfPunkt> callout = _punktListe(attr("callout"));
+        const double rand = breite / 2 + 1;
+        const PdfPunkt ecke = callout.size() >= 2 ? callout[1]
+                              : r->rechts - r->links > 2 * rand && r->oben - r->unten > 2 * rand
+                                  ? PdfPunkt{r->links + rand, r->oben - rand}
+                                  : PdfPunkt{r->links, r->oben};
         if (!callout.isEmpty())
-            return {neu(AnmerkungsArt::legende, {{r->links, r->oben}, callout[0]}, false, groesse)};
-        return {neu(AnmerkungsArt::textkasten, {{r->links, r->oben}}, false, groesse)};
+            return {neu(AnmerkungsArt::legende, {ecke, callout[0]}, false, groesse)};
+        return {neu(AnmerkungsArt::textkasten, {ecke}, false, groesse)};
     }
     if (n == u"polygon" || n == u"polyline") {
         const XmlKnoten* v = e.kind(QStringLiteral("vertices"));

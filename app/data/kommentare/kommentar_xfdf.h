@@ -101,6 +101,9 @@ QString _rgb(quint32 argb);
 QList<PdfPunkt> _punktListe(const std::optional<QString>& text);
 std::optional<PdfRechteck> _rechteckLesen(const std::optional<QString>& text);
 std::optional<quint32> _farbeLesen(const std::optional<QString>& text);
+// The fill colour a default appearance sets for its text (the last "rg" or
+// "g" operator), or none.
+std::optional<quint32> _darstellungsFarbe(const QString& darstellung);
 
 }  // namespace kommentar_xfdf
 }  // namespace velmor

@@ -113,6 +113,16 @@ QFuture<QString> SignaturDienst::pfxName(const QByteArray& pfx, const QString& k
     }
 }
 
+QString SignaturDienst::pfxAussteller(const QByteArray& pfx, const QString& kennwort) {
+    try {
+        return Pfx::lesen(pfx, kennwort).zertifikat().ausstellerName();
+    } catch (...) {
+        // The name came from the host or the password failed: the caller
+        // has its own answer to that.
+        return {};
+    }
+}
+
 QFuture<QList<ZertifikatEintrag>> SignaturDienst::zertifikate() {
     return rufen(QStringLiteral("zertifikate")).then([](const KanalErgebnis& e) {
         if (e.istFehler())

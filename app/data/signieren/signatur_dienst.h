@@ -75,6 +75,9 @@ public:
                                                const QString& kennwort, bool pades);
     // The name of a PKCS#12 file's certificate.
     static QFuture<QString> pfxName(const QByteArray& pfx, const QString& kennwort);
+    // The issuer's name of a PKCS#12 file's certificate, for the stamp's
+    // issuer line; empty when only the host can read the file.
+    static QString pfxAussteller(const QByteArray& pfx, const QString& kennwort);
     static QFuture<QList<ZertifikatEintrag>> zertifikate();
 
     // Checks a detached signature here and then through the host: valid

@@ -218,6 +218,10 @@ zukunft::Ablauf<void> woerterZeigen(std::shared_ptr<PdfBearbeitung> b, QPointer<
 }  // namespace
 
 zukunft::Ablauf<void> EditorAnalyse::_schnappschuss() {
+    // A picture of the page is an image export.
+    const PdfRechte& r = _k._b().daten().rechte;
+    if (!_k._verfuegbar(r.drucken && r.kopieren, sprache::tr("Die Berechtigungen dieses PDFs erlauben keinen Bild-Export")))
+        co_return;
     const QPointer<QWidget> selbst(_k.dialogEltern());
     QFuture<std::optional<std::pair<int, PdfRechteck>>> platzF =
         _k._signaturPlatzAufziehen(sprache::tr("Bereich für den Schnappschuss aufziehen (Esc bricht ab)"));

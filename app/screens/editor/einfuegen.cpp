@@ -139,7 +139,9 @@ zukunft::Ablauf<void> EditorEinfuegen::_codeEinfuegen() {
     try {
         png = barcode_bild::codeAlsPng(wahl->daten, wahl->art);
     } catch (const FormatFehler&) {
-        _k._meldung(sprache::tr("Diese Daten lassen sich so nicht codieren (Code 128: nur Zeichen ohne Umlaute)"));
+        _k._meldung(wahl->art == CodeArt::code128
+                        ? sprache::tr("Diese Daten lassen sich so nicht codieren (Code 128: nur Zeichen ohne Umlaute)")
+                        : barcode_bild::nichtCodierbarText(wahl->art));
         co_return;
     }
     const QFuture<bool> lauf =

@@ -85,6 +85,8 @@ zukunft::Ablauf<void> bilderSchreiben(std::shared_ptr<PdfBearbeitung> b, QString
 
 }  // namespace
 
+bool kopierenErlaubt(EditorKontext& k) { return k._verfuegbar(k._b().daten().rechte.kopieren, keinKopieren()); }
+
 QString EditorExportieren::_dateiStamm() const { return export_::sichererDateiname(_k._basisName()); }
 
 export_::ExportFortschritt EditorExportieren::_fortschritt() {
@@ -172,10 +174,8 @@ zukunft::Ablauf<void> EditorExportieren::_powerpointExport() {
 }
 
 zukunft::Ablauf<void> EditorExportieren::_textExport() {
-    if (!_k._b().daten().rechte.kopieren) {
-        _k._meldung(keinKopieren());
+    if (!kopierenErlaubt(_k))
         co_return;
-    }
     QFuture<bool> ohneSchutz = _ohneSchutzErlaubt();
     if (!co_await zukunft::warten(ohneSchutz))
         co_return;

@@ -9,6 +9,7 @@
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/stapel/formular_kopien.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten_werkzeuge.h"
 #include "data/formular/formular_austausch.h"
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
@@ -844,7 +845,13 @@ QFuture<void> EditorFormular::_feldAnlegen(int seite, FeldTyp typ, const PdfRech
     } else {
         name = formular::freierFeldname(formular_dialoge::feldGrundname(typ), namen);
     }
-    const FormFeldZeiger neu = formular::neuesFeld(typ, name, rechteck, exportwert);
+    // A field placed by a tap near an edge stays on the page.
+    PdfRechteck platz = rechteck;
+    if (const QuellSeitePtr& s = _k._b().eintraege()[seite]->seite) {
+        const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*s);
+        platz = seiten_werkzeuge::aufSeiteGeschoben(rechteck, breite, hoehe);
+    }
+    const FormFeldZeiger neu = formular::neuesFeld(typ, name, platz, exportwert);
     QPointer<QWidget> selbst(_k.dialogEltern());
     return formular_dialoge::feldEigenschaften(_k.dialogEltern(), neu, namen, true)
         .then(_k.dialogEltern(), [this, selbst, seite](std::optional<FeldEigenschaftenErgebnis> ergebnis) {

@@ -11,6 +11,7 @@
 #include "data/seitentext/tabelle.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
+#include "screens/editor/seitenbefehle.h"
 #include "widgets/eingabe_dialoge.h"
 #include "widgets/gestalten_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -137,6 +138,21 @@ zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
     const std::optional<UeberlagernWahl> wahl = co_await zukunft::warten(f);
     if (!selbst || _k.endet() || !wahl)
         co_return;
+    // A file that cannot be opened is named, as the other commands that take
+    // pages from a chosen file do.
+    bool lesbar = true;
+    try {
+        const QFuture<int> zaehlen = EditorSeitenbefehle::seitenZaehlen(wahl->datei.daten, wahl->datei.name);
+        co_await zukunft::warten(zaehlen);
+    } catch (...) {
+        lesbar = false;
+    }
+    if (!selbst || _k.endet())
+        co_return;
+    if (!lesbar) {
+        _k._meldung(sprache::tr("{0} lässt sich nicht öffnen", {wahl->datei.name}));
+        co_return;
+    }
     const std::optional<QSet<int>> ziele = wahl->nurMarkierte ? _markierte() : std::nullopt;
     auto bearbeitung = _k.bearbeitung();
     auto anzahl = std::make_shared<int>(0);

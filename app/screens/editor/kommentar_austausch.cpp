@@ -2,6 +2,7 @@
 // exchange files are the PDF's own: the model's page space starts at each
 // page's origin, which the engine reads from the pages themselves.
 #include "screens/editor/kommentar_austausch.h"
+#include "screens/editor/exportieren.h"
 
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -14,6 +15,7 @@
 #include "data/kommentare/kommentar_zusammenfassung.h"
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_vorab.h"
@@ -47,6 +49,8 @@ QString csvName(const QString& dokument, const QString& zusatz) {
 zukunft::Ablauf<void> EditorKommentarAustausch::_kommentarListeExportieren(QString art) {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
+    if (!kopierenErlaubt(_k))
+        co_return;
     const QList<KommentarEintrag> liste = kommentar_export::kommentarListe(b->eintraege());
     if (liste.isEmpty()) {
         _k._meldung(sprache::tr("Keine Kommentare zum Exportieren"));
@@ -80,13 +84,17 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_kommentarListeExportieren(QStri
     });
     const bool erfolg = co_await zukunft::warten(lauf);
     if (selbst && erfolg && *gespeichert)
-        _k._meldung(csv ? sprache::tr("{0} Kommentare als CSV gespeichert", {liste.size()})
-                        : sprache::tr("{0} Kommentare als PDF gespeichert", {liste.size()}));
+        _k._meldung(csv ? sprache::trn("{0} Kommentar als CSV gespeichert|{0} Kommentare als CSV gespeichert",
+                                       liste.size(), {liste.size()})
+                        : sprache::trn("{0} Kommentar als PDF gespeichert|{0} Kommentare als PDF gespeichert",
+                                       liste.size(), {liste.size()}));
 }
 
 zukunft::Ablauf<void> EditorKommentarAustausch::_zusammenfassung() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
+    if (!kopierenErlaubt(_k))
+        co_return;
     const QList<SeitenEintragPtr> seiten = b->eintraege();
     if (std::none_of(seiten.begin(), seiten.end(), [](const SeitenEintragPtr& s) { return s->kommentare() > 0; })) {
         _k._meldung(sprache::tr("Keine Kommentare zum Exportieren"));
@@ -126,6 +134,8 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_zusammenfassung() {
 zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfExportieren(bool fdf) {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
+    if (!kopierenErlaubt(_k))
+        co_return;
     const QList<SeitenEintragPtr> eintraege = b->eintraege();
     // Asked only when there is something to write.
     if (std::any_of(eintraege.begin(), eintraege.end(),
@@ -170,15 +180,19 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfExportieren(bool fdf) {
         _k._meldung(sprache::tr("Keine Kommentare zum Exportieren"));
     else if (stand->gespeichert)
         _k._meldung(e.ohneEntsprechung > 0
-                        ? sprache::tr("{0} Kommentare als {1} gespeichert, {2} ohne Entsprechung übersprungen "
-                                      "(Bilder, Zählungen, Winkel)",
-                                      {e.geschrieben, format, e.ohneEntsprechung})
-                        : sprache::tr("{0} Kommentare als {1} gespeichert", {e.geschrieben, format}));
+                        ? sprache::trn("{0} Kommentar als {1} gespeichert, {2} ohne Entsprechung übersprungen "
+                                       "(Bilder, Zählungen, Winkel)|{0} Kommentare als {1} gespeichert, {2} ohne "
+                                       "Entsprechung übersprungen (Bilder, Zählungen, Winkel)",
+                                       e.geschrieben, {e.geschrieben, format, e.ohneEntsprechung})
+                        : sprache::trn("{0} Kommentar als {1} gespeichert|{0} Kommentare als {1} gespeichert",
+                                       e.geschrieben, {e.geschrieben, format}));
 }
 
 zukunft::Ablauf<void> EditorKommentarAustausch::_messwerteExportieren() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
+    if (!kopierenErlaubt(_k))
+        co_return;
     const QList<MesswertEintrag> liste = kommentar_export::messwerteListe(b->eintraege());
     if (liste.isEmpty()) {
         _k._meldung(sprache::tr("Keine Messungen im Dokument"));
@@ -196,7 +210,8 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_messwerteExportieren() {
     });
     const bool erfolg = co_await zukunft::warten(lauf);
     if (selbst && erfolg && *gespeichert)
-        _k._meldung(sprache::tr("{0} Messwerte als CSV gespeichert", {liste.size()}));
+        _k._meldung(sprache::trn("{0} Messwert als CSV gespeichert|{0} Messwerte als CSV gespeichert", liste.size(),
+                                 {liste.size()}));
 }
 
 zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfImportieren() {
@@ -241,9 +256,10 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfImportieren() {
         co_return;
     }
     _k._aendern([b, e] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(*b, e.anmerkungen); });
-    _k._meldung(e.uebersprungen > 0 ? sprache::tr("{0} Kommentare importiert, {1} übersprungen",
-                                                  {e.importiert, e.uebersprungen})
-                                    : sprache::tr("{0} Kommentare importiert", {e.importiert}));
+    _k._meldung(e.uebersprungen > 0
+                    ? sprache::trn("{0} Kommentar importiert, {1} übersprungen|{0} Kommentare importiert, {1} übersprungen",
+                                   e.importiert, {e.importiert, e.uebersprungen})
+                    : sprache::trn("{0} Kommentar importiert|{0} Kommentare importiert", e.importiert, {e.importiert}));
 }
 
 }  // namespace velmor

@@ -2,6 +2,7 @@
 // and stores it whole; the table of contents and the page order go through
 // the change and busy steps.
 #include "screens/editor/lesezeichen.h"
+#include "screens/editor/exportieren.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/lesezeichen_werkzeuge.h"
@@ -253,6 +254,8 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
         uebernehmen();
         _k._meldung(sprache::tr("Lesezeichen sortiert"));
     } else if (aktion == u"als_text") {
+        if (!kopierenErlaubt(_k))
+            co_return;
         const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
         if (!co_await zukunft::warten(ohneSchutz) || !selbst)
             co_return;
@@ -267,6 +270,8 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
         if (co_await zukunft::warten(f); f.result() && selbst)
             _k._meldung(sprache::tr("{0} Lesezeichen als Text gespeichert", {zeilen.size()}));
     } else if (aktion == u"als_html") {
+        if (!kopierenErlaubt(_k))
+            co_return;
         const QFuture<bool> ohneSchutz = _k._ohneSchutzErlaubt();
         if (!co_await zukunft::warten(ohneSchutz) || !selbst)
             co_return;

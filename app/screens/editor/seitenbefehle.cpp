@@ -1,4 +1,5 @@
 #include "screens/editor/seitenbefehle.h"
+#include "screens/editor/exportieren.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
@@ -28,14 +29,12 @@ QSet<int> alsMenge(const QList<int>& liste) { return QSet<int>(liste.cbegin(), l
 
 int hoechste(const QList<int>& liste) { return *std::max_element(liste.cbegin(), liste.cend()); }
 
-// The number of pages of a PDF, opened without a password only to count
-// them and closed at once.
-QFuture<int> seitenZaehlen(const QByteArray& daten, const QString& name) {
+}  // namespace
+
+QFuture<int> EditorSeitenbefehle::seitenZaehlen(const QByteArray& daten, const QString& name) {
     return AnsichtDokument::mitTemporaerem(daten, AnsichtDokument::temporaererName(QStringLiteral("zaehlen:") + name),
                                            [](FPDF_DOCUMENT d) { return pdfium::_pdfiumLaden().FPDF_GetPageCount(d); });
 }
-
-}  // namespace
 
 EditorSeitenbefehle::Ablage& EditorSeitenbefehle::ablage() {
     static Ablage a;
@@ -57,10 +56,8 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
         co_return;
     // The clipboard's file carries no protection: pages of a file that
     // forbids copying would leave it through any other tab.
-    if (!_k._b().daten().rechte.kopieren) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben kein Kopieren"));
+    if (!kopierenErlaubt(_k))
         co_return;
-    }
     const QList<int>& auswahl = _k.seitenAuswahl();
     const QSet<int> seiten = _k.modus() == EditorModus::seiten && !auswahl.isEmpty()
                                  ? alsMenge(auswahl)

@@ -37,6 +37,10 @@ public:
     };
     static Ablage& ablage();
 
+    // The number of pages of a chosen PDF, opened without a password only
+    // to count them and closed at once; fails when it cannot be opened.
+    static QFuture<int> seitenZaehlen(const QByteArray& daten, const QString& name);
+
     // Copies the marked pages in the organiser, else the current page, into
     // the clipboard; cutting then deletes them, but only once the copy has
     // succeeded, and never every page. A file that forbids copying gives

@@ -3,6 +3,7 @@
 #include "screens/editor/dienste.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten_werkzeuge.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/signieren/signatur_dienst.h"
 #include "data/signieren/signatur_speicher.h"
@@ -70,6 +71,10 @@ zukunft::Ablauf<void> signierenAuftrag(std::shared_ptr<SignierAuftrag> a) {
             a->fehler = fehler::text(std::current_exception());
             co_return;
         }
+        // A file's certificate is known only now: the stamp's issuer line
+        // comes from it as a store certificate's does from the list.
+        if (a->angaben.aussteller.isEmpty())
+            a->angaben.aussteller = SignaturDienst::pfxAussteller(*w.pfx, w.kennwort);
     }
     QByteArray bytes;
     if (a->eigeneBytes) {
@@ -198,6 +203,11 @@ zukunft::Ablauf<void> EditorSignieren::_signieren() {
             }
             angaben.seite = platz->first;
             angaben.rechteck = platz->second;
+            // A stamp placed by a tap near an edge stays on the page.
+            if (const QuellSeitePtr& s = _k._b().eintraege()[platz->first]->seite) {
+                const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*s);
+                angaben.rechteck = seiten_werkzeuge::aufSeiteGeschoben(platz->second, breite, hoehe);
+            }
             if (seiten) {
                 if (!seiten->contains(angaben.seite))
                     angaben.seite = *std::min_element(seiten->cbegin(), seiten->cend());

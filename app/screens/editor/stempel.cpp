@@ -3,6 +3,7 @@
 // an image stamp) and the annotation clipboard's copy, cut and paste.
 
 #include "screens/editor/stempel.h"
+#include "screens/editor/exportieren.h"
 
 #include "data/anmerkungen/anmerkungs_ablage.h"
 #include "data/anmerkungen/anmerkungs_steuerung.h"
@@ -165,6 +166,10 @@ bool EditorStempel::_kopieren(bool ausschneiden) {
     // A cut the file refuses would leave the annotations in place while the
     // clipboard holds them as taken away.
     if (ausschneiden && !_k._kommentierenErlaubt())
+        return false;
+    // The clipboard serves every tab: the comments of a file that forbids
+    // copying would leave it there.
+    if (!kopierenErlaubt(_k))
         return false;
     QList<AnmerkungPtr> auswahl{_k.steuerung().auswahl->anmerkung};
     auswahl << _k.steuerung().weitere;

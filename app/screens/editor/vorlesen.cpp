@@ -1,4 +1,5 @@
 #include "screens/editor/vorlesen.h"
+#include "screens/editor/exportieren.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"
@@ -54,10 +55,8 @@ void EditorVorlesen::_auswahlVorlesen(QString text) {
 }
 
 QFuture<void> EditorVorlesen::_vorlesenStarten(QString bereich) {
-    if (!_k._b().daten().rechte.kopieren) {
-        _k._meldung(sprache::tr("Die Berechtigungen dieses PDFs erlauben kein Kopieren"));
+    if (!kopierenErlaubt(_k))
         return zukunft::fertig();
-    }
     const int von = _k._seitenIndex();
     const int anzahl = _k._b().seitenzahl();
     const int bis = bereich == u"ab_hier" ? anzahl - 1 : von;

@@ -630,4 +630,11 @@ TEST(AnmerkungenLesenHelfer, GueltigeDatenUndBarcodeMarke) {
     EXPECT_EQ(m.art, "code128");
     EXPECT_EQ(m.felder, (QStringList{"A", "B"}));
     EXPECT_EQ(m.inhalt, "");  // not Base64
+
+    // A fixed content keeps its outer blanks through writing and reading:
+    // only the Base64 line around it is trimmed.
+    const FormFeldZeiger mitRand = formular::neuesFeld(FeldTyp::barcode, "Code", {})->kopie({.beschriftung = QStringLiteral("code128"), .aktion = QStringLiteral("  AB 12 \t")});
+    const QString marke = formular::barcodeMarke(*mitRand);
+    EXPECT_EQ(formular::barcodeMarkeLesen(marke).inhalt, QStringLiteral("  AB 12 \t"));
+    EXPECT_EQ(formular::barcodeMarkeLesen(marke + QStringLiteral("  \r\n")).inhalt, QStringLiteral("  AB 12 \t"));
 }

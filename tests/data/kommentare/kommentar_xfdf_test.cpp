@@ -165,7 +165,7 @@ TEST(Xfdf, AlleArtenHinUndZurueck) {
     const QList<AnmerkungsArt> erwartet{
         A::rechteck,  A::wolke,   A::ellipse, A::linie,      A::pfeil,   A::hervorheben, A::unterstreichen,
         A::durchstreichen, A::textkasten, A::legende, A::notiz, A::vieleck, A::stempel, A::einfuegen,
-        A::ersetzen,  A::freihand, A::freihand, A::linie, A::vieleck, A::textkasten, A::freihand, A::freihand,
+        A::ersetzen,  A::freihand, A::freihand, A::linie, A::vieleck, A::textkasten, A::unterschrift,
         A::notiz,     A::notiz,   A::unterstreichen};
     EXPECT_EQ(arten(ein.anmerkungen.value(0)), erwartet);
     const QList<AnmerkungPtr>& l = ein.anmerkungen.value(0);
@@ -179,7 +179,7 @@ TEST(Xfdf, AlleArtenHinUndZurueck) {
     EXPECT_EQ(l[12]->text, QStringLiteral("GEPRÜFT\nAnna"));
     EXPECT_EQ(l[14]->text, QStringLiteral("Ersatz"));
     EXPECT_EQ(l[14]->punkte, (QList<PdfPunkt>{{100, 710}, {300, 698}}));
-    EXPECT_EQ(l[22]->autor, QStringLiteral("Zwei\nZeilen"));
+    EXPECT_EQ(l[21]->autor, QStringLiteral("Zwei\nZeilen"));
 }
 
 TEST(Xfdf, FremdeDateienLesen) {
@@ -218,7 +218,7 @@ TEST(Xfdf, FremdeDateienLesen) {
         {"<line page='0' start='1,2' end='3,4' tail='OpenArrow'/>", AnmerkungsArt::pfeil,
          [](const Anmerkung& a) { EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{1, 2}, {3, 4}})); }},
         {"<text page='0' rect='10,20,30,40' icon='Insert'/>", AnmerkungsArt::einfuegen,
-         [](const Anmerkung& a) { EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{20, 21}})); }},
+         [](const Anmerkung& a) { EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{20, 21 + 0.4 * 10.8}})); }},
         {"<text page='0' rect='10,20,30,40' icon='Help'/>", AnmerkungsArt::notiz,
          [](const Anmerkung& a) { EXPECT_EQ(a.punkte, (QList<PdfPunkt>{{10, 40}})); }},
         {"<freetext page='0' rect='0,0,9,9'><defaultappearance>/Helv 9 Tf 0 0 0 rg</defaultappearance></freetext>",
@@ -348,4 +348,112 @@ TEST(Fdf, FremdeFdfDateien) {
     EXPECT_EQ(formatFehler([] { kommentar_fdf::fdfZuXfdf("%PDF-1.7\n"); }), QStringLiteral("Keine FDF-Datei"));
     EXPECT_EQ(formatFehler([] { kommentar_fdf::fdfZuXfdf("%FDF-1.2\n1 0 obj\n<< /FDF << >> >>\nendobj\n"); }),
               QStringLiteral("Kein /FDF im Katalog"));
+}
+
+namespace {
+
+// The values of the comment model that an exchange file carries, compared
+// with the file's precision (hundredths of a point).
+void gleichImModell(const Anmerkung& ist, const Anmerkung& soll) {
+    EXPECT_EQ(ist.art.name(), soll.art.name());
+    EXPECT_EQ(ist.autor, soll.autor);
+    EXPECT_EQ(ist.text, soll.text);
+    EXPECT_EQ(ist.farbe, soll.farbe);
+    EXPECT_EQ(ist.gefuellt, soll.gefuellt);
+    EXPECT_NEAR(ist.deckkraft, soll.deckkraft, 0.005);
+    EXPECT_NEAR(ist.breite, soll.breite, 0.005);
+    EXPECT_NEAR(ist.groesse, soll.groesse, 0.005);
+    const auto punkteGleich = [](const QList<PdfPunkt>& a, const QList<PdfPunkt>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].x, b[i].x, 0.011) << "point " << i;
+            EXPECT_NEAR(a[i].y, b[i].y, 0.011) << "point " << i;
+        }
+    };
+    punkteGleich(ist.punkte, soll.punkte);
+    // Strokes of a signature are compared where they lie on the page.
+    const QList<Linienzug> a = ist.pdfStriche(), b = soll.pdfStriche();
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        punkteGleich(a[i], b[i]);
+}
+
+}  // namespace
+
+// Every kind that has an exchange element comes back from an export, through
+// XFDF and through FDF, with the values the comment model holds: its text
+// whatever the kind, the fill, one comment for a signature of several
+// strokes, the colour of a free text.
+TEST(Xfdf, ExportUndImportGleichImModell) {
+    using A = AnmerkungsArt;
+    const auto mit = [](AnmerkungsFelder f) {
+        f.autor = QStringLiteral("Anna Ähre");
+        if (f.farbe == 0)
+            f.farbe = 0xFF1E88E5;
+        if (f.breite == 0)
+            f.breite = 2.5;
+        return Anmerkung::neu(std::move(f));
+    };
+    const QList<PdfPunkt> zwei{{100, 700}, {300, 690}};
+    const QList<PdfPunkt> drei{{100, 700}, {200, 650}, {150, 600}};
+    const QList<PdfPunkt> markiert{{100, 710}, {300, 698}, {100, 690}, {250, 678}};
+    const QList<AnmerkungPtr> faelle{
+        mit({.art = A::notiz, .punkte = {{300, 300}}, .text = QStringLiteral("Bitte prüfen")}),
+        mit({.art = A::textkasten, .punkte = {{100, 500}}, .deckkraft = 0.5, .farbe = 0xFF0000FF,
+             .text = QStringLiteral("Blauer Text"), .groesse = 14}),
+        mit({.art = A::legende, .punkte = {{100, 500}, {50, 450}}, .text = QStringLiteral("Hier")}),
+        mit({.art = A::rechteck, .punkte = zwei, .gefuellt = true, .deckkraft = 0.4,
+             .text = QStringLiteral("Kasten")}),
+        mit({.art = A::wolke, .punkte = zwei, .text = QStringLiteral("Wolke")}),
+        mit({.art = A::ellipse, .punkte = zwei, .gefuellt = true, .text = QStringLiteral("Kreis")}),
+        mit({.art = A::linie, .punkte = zwei, .text = QStringLiteral("Linie")}),
+        mit({.art = A::pfeil, .punkte = zwei, .text = QStringLiteral("Pfeil")}),
+        mit({.art = A::vieleck, .punkte = drei, .gefuellt = true, .text = QStringLiteral("Fläche")}),
+        mit({.art = A::freihand, .punkte = drei, .text = QStringLiteral("Strich")}),
+        mit({.art = A::unterschrift,
+             .punkte = {{100, 150}, {200, 100}},
+             .striche = {{{0, 0}, {0.5, 0.5}}, {{0.2, 0.8}, {1, 1}}},
+             .farbe = 0xFF000000,
+             .text = QStringLiteral("Zwei Striche")}),
+        mit({.art = A::hervorheben, .punkte = markiert, .text = QStringLiteral("Wichtig")}),
+        mit({.art = A::unterstreichen, .punkte = markiert, .text = QStringLiteral("Unten")}),
+        mit({.art = A::durchstreichen, .punkte = markiert}),
+        mit({.art = A::ersetzen, .punkte = markiert, .text = QStringLiteral("Ersatz")}),
+        mit({.art = A::stempel, .punkte = zwei, .deckkraft = 0.8, .text = QStringLiteral("GEPRÜFT\nAnna")}),
+        mit({.art = A::einfuegen, .punkte = {{120, 400}}, .text = QStringLiteral("neu")}),
+    };
+    const PdfPunkt ursprung{10, 20};
+    for (const bool fdf : {false, true}) {
+        for (const AnmerkungPtr& soll : faelle) {
+            // FDF has no names to group a replacement's two marks by.
+            if (fdf && soll->art == A::ersetzen)
+                continue;
+            SCOPED_TRACE(((fdf ? QStringLiteral("FDF ") : QStringLiteral("XFDF ")) + soll->art.name()).toStdString());
+            KommentarSeite seite;
+            seite.eigene = {soll};
+            const XfdfExport aus = kommentareAlsXfdf({seite}, QStringLiteral("a.pdf"), {ursprung});
+            ASSERT_EQ(aus.geschrieben, 1);
+            const QString text =
+                fdf ? kommentar_fdf::fdfZuXfdf(kommentar_fdf::xfdfZuFdf(aus.text, QStringLiteral("a.pdf"))) : aus.text;
+            const XfdfImport ein = kommentareAusXfdf(text, 1, {ursprung});
+            EXPECT_EQ(ein.importiert, 1);
+            ASSERT_EQ(ein.anmerkungen.value(0).size(), 1) << text.toStdString();
+            gleichImModell(*ein.anmerkungen.value(0).first(), *soll);
+        }
+    }
+}
+
+// Another program keeps a free text's colour in its default appearance and
+// may write no `color`: the text keeps that colour.
+TEST(Xfdf, FreitextFarbeAusDerDarstellung) {
+    const XfdfImport e = kommentareAusXfdf(
+        QStringLiteral("<xfdf><annots><freetext page='0' rect='0,0,90,20'><contents>blau</contents>"
+                       "<defaultappearance>0 0 1 rg /Helv 10 Tf</defaultappearance></freetext>"
+                       "<freetext page='0' rect='0,0,90,20' color='#00FF00'>"
+                       "<defaultappearance>/Helv 10 Tf 0 0 1 rg</defaultappearance></freetext></annots></xfdf>"),
+        1, {});
+    ASSERT_EQ(e.anmerkungen.value(0).size(), 2);
+    EXPECT_EQ(e.anmerkungen.value(0)[0]->farbe, 0xFF0000FFu);
+    EXPECT_EQ(e.anmerkungen.value(0)[0]->text, QStringLiteral("blau"));
+    EXPECT_EQ(e.anmerkungen.value(0)[1]->farbe, 0xFF00FF00u) << "an own colour comes first";
 }
