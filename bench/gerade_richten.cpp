@@ -147,7 +147,7 @@ static void ModellGanz(benchmark::State& state) {
         im += convertZeit(s.gerade, aus.path());
         state.SetIterationTime(t);
         unsere += t;
-        state.counters["ersetzt"] = double(ergebnis.size());
+        state.counters["ersetzt"] = double(ergebnis.seiten.size());
     }
     const double n = double(state.iterations());
     std::printf("Gerade richten im Modell (%lld Seiten, mit Schreiben und Rendern): unsere %.2f s, "

@@ -478,13 +478,9 @@ SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen) {
     ergebnis.text.reserve(std::max(0, anzahl));
     ergebnis.zeichenBoxen.reserve(std::max(0, anzahl));
     for (int i = 0; i < anzahl; ++i) {
-        unsigned int zeichen = pd.FPDFText_GetUnicode(textSeite.get(), i);
+        const unsigned int zeichen = pd.FPDFText_GetUnicode(textSeite.get(), i);
         if (zeichen == 0 || zeichen > 0x10FFFF)
             continue;  // no Unicode known: not part of the text
-        // The engine's private mark for a hyphen at a line end (U+0002 or
-        // the noncharacter U+FFFE, by its version) is the hyphen drawn there.
-        if (zeichen == 0x2 || zeichen == 0xFFFE)
-            zeichen = u'-';
         PdfRechteck box;
         FS_RECTF r{};
         if (pd.FPDFText_IsGenerated(textSeite.get(), i) != 1 && pd.FPDFText_GetLooseCharBox(textSeite.get(), i, &r))

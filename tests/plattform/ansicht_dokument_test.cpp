@@ -397,14 +397,6 @@ TEST(AnsichtDokument, TemporaereDokumenteWerdenAufJedemWegGeschlossen) {
               EngineArbeiter::ladeMeldung());
 }
 
-TEST(AnsichtDokument, TrennstrichAmZeilenendeBleibtEinStrich) {
-    auto d = oeffnen(test::pdfAusSeiten(
-        {{.breite = 300, .hoehe = 300, .inhalt = test::textInhalt("improve-", 20, 200, 10) + test::textInhalt("ments are", 20, 186, 10)}}));
-    const SeitenZeichen t = test::warteAuf(d->seitenText(1));
-    EXPECT_TRUE(t.text.contains("improve-")) << t.text.toStdString();
-    EXPECT_FALSE(t.text.contains(QChar(0xFFFE)) || t.text.contains(QChar(2))) << t.text.toStdString();
-}
-
 TEST(AnsichtDokument, TextMitEinerBoxJeZeichenImSeitenraum) {
     auto d = oeffnen(test::pdfMitDrehungen());
     for (int seite : {1, 2, 5}) {

@@ -20,13 +20,6 @@
 
 namespace velmor {
 
-// One rule for the text of a file that forbids copying: whatever carries
-// the page text, the comments' texts or the bookmarks' titles out of the
-// document, into a file or onto a clipboard, asks this first and stops
-// before any question or chooser. False, with the reason in the message
-// bar, when the file forbids it.
-bool kopierenErlaubt(EditorKontext& k);
-
 class EditorExportieren : public EditorFamilie {
 public:
     using EditorFamilie::EditorFamilie;

@@ -11,7 +11,8 @@
 #include "data/seitentext/tabelle.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "screens/editor/seitenbefehle.h"
+#include "plattform/ansicht_dokument.h"
+#include "plattform/pdfium_bindungen.h"
 #include "widgets/eingabe_dialoge.h"
 #include "widgets/gestalten_dialoge.h"
 #include "widgets/schuetzen_dialoge.h"
@@ -142,7 +143,9 @@ zukunft::Ablauf<void> EditorGestalten::_ueberlagern() {
     // pages from a chosen file do.
     bool lesbar = true;
     try {
-        const QFuture<int> zaehlen = EditorSeitenbefehle::seitenZaehlen(wahl->datei.daten, wahl->datei.name);
+        const QFuture<int> zaehlen = AnsichtDokument::mitTemporaerem(
+            wahl->datei.daten, AnsichtDokument::temporaererName(QStringLiteral("zaehlen:") + wahl->datei.name),
+            [](FPDF_DOCUMENT d) { return pdfium::_pdfiumLaden().FPDF_GetPageCount(d); });
         co_await zukunft::warten(zaehlen);
     } catch (...) {
         lesbar = false;

@@ -2,7 +2,6 @@
 // exchange files are the PDF's own: the model's page space starts at each
 // page's origin, which the engine reads from the pages themselves.
 #include "screens/editor/kommentar_austausch.h"
-#include "screens/editor/exportieren.h"
 
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"

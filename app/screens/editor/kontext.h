@@ -482,4 +482,11 @@ protected:
     EditorKontext& _k;
 };
 
+// One rule for the text of a file that forbids copying: whatever carries
+// the page text, the comments' texts or the bookmarks' titles out of the
+// document, into a file or onto a clipboard, asks this first and stops
+// before any question or chooser. False, with the reason in the message
+// bar, when the file forbids it.
+bool kopierenErlaubt(EditorKontext& k);
+
 }  // namespace velmor

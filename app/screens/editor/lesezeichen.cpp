@@ -2,7 +2,6 @@
 // and stores it whole; the table of contents and the page order go through
 // the change and busy steps.
 #include "screens/editor/lesezeichen.h"
-#include "screens/editor/exportieren.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/lesezeichen_werkzeuge.h"

@@ -1,5 +1,4 @@
 #include "screens/editor/seitenbefehle.h"
-#include "screens/editor/exportieren.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"

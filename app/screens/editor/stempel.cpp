@@ -3,7 +3,6 @@
 // an image stamp) and the annotation clipboard's copy, cut and paste.
 
 #include "screens/editor/stempel.h"
-#include "screens/editor/exportieren.h"
 
 #include "data/anmerkungen/anmerkungs_ablage.h"
 #include "data/anmerkungen/anmerkungs_steuerung.h"

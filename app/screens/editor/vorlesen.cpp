@@ -1,5 +1,4 @@
 #include "screens/editor/vorlesen.h"
-#include "screens/editor/exportieren.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "l10n/sprache.h"

@@ -5,6 +5,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/pdf/pdf_aufbau.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -117,8 +118,9 @@ TEST(PdfOeffnenAufbau, SeitenWieDieEngineSieMisst) {
     QByteArray zuVieleSeiten = test::pdfMitSeiten({"Eins", "Zwei"});
     zuVieleSeiten.replace("/Count 2", "/Count 3");  // the same length: the table stays right
     // A line put in after the first object: the table, still found, points
-    // beside every later object. The own reader scans; the engine reads
-    // what it can, and its sizes count.
+    // beside every later object. The own reader finds each object by its
+    // header and hands the engine the file with a corrected section: the
+    // sizes the engine measures in that file count.
     QByteArray verschoben = test::pdfMitDrehungen();
     const QByteArray einschub = "% eine Zeile, die die Tabelle nicht kennt\n";
     verschoben.insert(verschoben.indexOf("endobj\n") + 7, einschub);
@@ -140,7 +142,8 @@ TEST(PdfOeffnenAufbau, SeitenWieDieEngineSieMisst) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        const QList<AnsichtSeite> engine = gemessen(f.pdf, [k = f.kennwort, gefragt = false]() mutable {
+        const QByteArray gezeigt = f.pdf + pdf_aufbau::lesen(f.pdf).berichtigung;
+        const QList<AnsichtSeite> engine = gemessen(gezeigt, [k = f.kennwort, gefragt = false]() mutable {
             return std::exchange(gefragt, true) ? std::nullopt : k;
         });
         const auto m = oeffnen(f.pdf, [k = f.kennwort] { return QtFuture::makeReadyFuture(k); });

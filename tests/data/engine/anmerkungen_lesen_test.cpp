@@ -506,7 +506,9 @@ TEST(AnmerkungenEinlesen, FormularfelderAllerArten) {
     EXPECT_EQ(f[11]->typ, FeldTyp::barcode);
     EXPECT_EQ(f[11]->beschriftung, "dataMatrix");
     EXPECT_EQ(f[11]->optionen, QStringList{"Betrag"});
-    EXPECT_EQ(f[11]->aktion, "Fester Inhalt");
+    // Fixed content is read as stored, outer blanks too: trimmed, the
+    // next save wrote a different code.
+    EXPECT_EQ(f[11]->aktion, " Fester Inhalt ");
     // Read-only does not hold for barcode fields.
     EXPECT_FALSE(f[11]->nurLesen);
 

@@ -380,13 +380,16 @@ TEST(PdfAufbau, LangeDokumenteInTeilenWieInEinemGang) {
     }
     // A table that lies about one annotation far down the document, which
     // a part on another thread reads: the reader says so as when it reads
-    // in one go, and the open scans the file.
+    // in one go, and the open reads the file through a corrected section
+    // that puts the object where its header stands.
     const QByteArray falsch = langesDokument(150, 140);
     const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(falsch);
     ASSERT_TRUE(verweise);
     EXPECT_FALSE(pdf_aufbau::lesen(*verweise).eindeutig);
     EXPECT_TRUE(verweise->fehlerhaft());
-    EXPECT_FALSE(pdf_aufbau::lesen(falsch).eindeutig);
+    const DateiAufbau berichtigt = pdf_aufbau::lesen(falsch);
+    EXPECT_FALSE(berichtigt.berichtigung.isEmpty());
+    EXPECT_TRUE(berichtigt.eindeutig);
 }
 
 namespace {
