@@ -5,6 +5,7 @@
 // while a scan waited for its answer is left alone.
 #include "data/anmerkungen/anmerkung.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
+#include "data/dokument/bilder_pdf.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
@@ -22,6 +23,8 @@
 #include "screens/editor/seiten.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
 #include <QDialog>
 #include <QLabel>
 #include <QRegularExpression>
@@ -42,6 +45,39 @@ QByteArray scanDokument() {
                                {595, 842, 0, {}, {}},
                                {595, 842, 0, gleich, {}},
                                {595, 842, 0, gleich, {}}});
+}
+
+// A scanned page: one JPEG picture of bars turned by `grad` (none: white
+// paper), covering the whole A4 page.
+QByteArray scanBild(std::optional<double> grad) {
+    const int breite = 620, hoehe = 877;
+    QImage bild(breite, hoehe, QImage::Format_RGB32);
+    bild.fill(Qt::white);
+    if (grad) {
+        QPainter maler(&bild);
+        maler.setRenderHint(QPainter::Antialiasing);
+        maler.translate(breite / 2.0, hoehe / 2.0);
+        maler.rotate(*grad);
+        maler.translate(-breite / 2.0, -hoehe / 2.0);
+        const int zeile = std::max(6, hoehe / 60);
+        for (int y = hoehe / 8; y < hoehe * 7 / 8; y += zeile * 2)
+            for (int x = breite / 8; x < breite * 7 / 8; x += breite / 12)
+                maler.fillRect(QRectF(x, y, breite / 14.0, zeile * 0.7), Qt::black);
+    }
+    QByteArray jpeg;
+    QBuffer puffer(&jpeg);
+    puffer.open(QIODevice::WriteOnly);
+    bild.save(&puffer, "JPEG", 90);
+    return jpeg;
+}
+
+// The same five pages as scans: only scanned pages are straightened.
+QByteArray gescanntesDokument() {
+    QList<BildSeite> seiten;
+    for (const std::optional<double> grad : {std::optional<double>(2), std::optional<double>(), std::optional<double>(),
+                                             std::optional<double>(0), std::optional<double>(0)})
+        seiten.append({scanBild(grad), 595, 842});
+    return test::warteAuf(bilder_pdf::bilderPdf(seiten));
 }
 
 QStringList dialogTexte(const QDialog* d) {
@@ -90,8 +126,8 @@ protected:
             oeffnenUndZeigen(pdf, QStringLiteral("Scan.pdf"), {.bereit = [this] { return editor->viewer().istBereit(); }}));
     }
     // The scan with an own comment on its third page.
-    void scanZeigen() {
-        const QByteArray pdf = scanDokument();
+    void scanZeigen(bool gescannt = false) {
+        const QByteArray pdf = gescannt ? gescanntesDokument() : scanDokument();
         oeffnen(pdf, QStringLiteral("Scan.pdf"));
         anmerkungs_bearbeitung::anmerkungHinzufuegen(
             *bearbeitung, 2,
@@ -111,7 +147,7 @@ protected:
 }  // namespace
 
 TEST_F(SeitenwerkzeugeTest, GeradeRichtetNurDieSchraegeSeite) {
-    ASSERT_NO_FATAL_FAILURE(scanZeigen());
+    ASSERT_NO_FATAL_FAILURE(scanZeigen(true));
     const QList<QuellSeitePtr> vorher = seiten();
     const qsizetype schritteVorher = schritte();
     ASSERT_NO_FATAL_FAILURE(menueWaehlen("gerade"));
@@ -147,7 +183,7 @@ TEST_F(SeitenwerkzeugeTest, TexterkennungNachDemGeradeRichtenNurAufNeuenSeiten) 
         erkenner->fehlschlagen = fehlschlagen;
         ocr::texterkennungVorhanden = [] { return true; };
         ocr::texterkennungErstellen = [erkenner] { return erkenner; };
-        ASSERT_NO_FATAL_FAILURE(scanZeigen());
+        ASSERT_NO_FATAL_FAILURE(scanZeigen(true));
         const QList<QuellSeitePtr> vorher = seiten();
         ASSERT_NO_FATAL_FAILURE(menueWaehlen("gerade"));
         QDialog* d = test::offenerDialog("gerade_dialog");
