@@ -101,8 +101,10 @@ protected:
             test::element<QAbstractButton>(d, "signatur_sichtbar")->click();
         if (zertifizieren)
             test::element<QAbstractButton>(d, "signatur_zertifizieren")->click();
-        if (auto* zeile = test::element<QAbstractButton>(d, "signatur_aussteller"); aussteller && !zeile->isChecked())
-            zeile->click();
+        // The issuer chip belongs to the visible stamp only.
+        if (aussteller)
+            if (auto* zeile = test::element<QAbstractButton>(d, "signatur_aussteller"); !zeile->isChecked())
+                zeile->click();
         test::ereignisseAbarbeiten();
         test::element<QPushButton>(d, "signieren_ok")->click();
     }
