@@ -51,6 +51,19 @@ protected:
                 offen << d;
         return offen;
     }
+
+    // A command just run refused first: its message was given before it
+    // handed back, no dialog opened and no busy step began. Whatever did
+    // open is closed, so the next command starts from the same state.
+    void verweigertSofort(const QString& text) {
+        EXPECT_EQ(meldung(), text);
+        const QList<QDialog*> offen = offeneDialoge();
+        EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
+        EXPECT_FALSE(editor->beschaeftigt());
+        for (QDialog* d : offen)
+            d->reject();
+        ASSERT_TRUE(test::warteBis([&] { return offeneDialoge().isEmpty() && !editor->beschaeftigt(); }));
+    }
 };
 
 }  // namespace
@@ -82,13 +95,8 @@ TEST_F(RechteBefehleTest, VerweigernVorDemDialog) {
         ASSERT_NE(befehl, liste.cend());
         ASSERT_TRUE(befehl->aktiv);
         befehl->aktion();
-        QList<QDialog*> offen;
-        ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || !(offen = offeneDialoge()).isEmpty(); }));
-        EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
         EXPECT_TRUE(meldung().startsWith("Die Berechtigungen dieses PDFs erlauben kein")) << meldung().toStdString();
-        for (QDialog* d : offen)
-            d->reject();
-        ASSERT_TRUE(test::warteBis([&] { return offeneDialoge().isEmpty() && !editor->beschaeftigt(); }));
+        ASSERT_NO_FATAL_FAILURE(verweigertSofort(meldung()));
     }
     EXPECT_TRUE(waehler.anfragen.isEmpty());
 }
@@ -126,13 +134,8 @@ TEST_F(RechteBefehleTest, SchwaerzenAnwendenNurMitAenderungsrecht) {
         *bearbeitung, 0, Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{60, 600}, {200, 650}}}));
     editor->_meldung(QString());
     const QFuture<bool> angewandt = editor->kontext()._schwaerzenAnwenden(true);
-    QList<QDialog*> offen;
-    ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || !(offen = offeneDialoge()).isEmpty(); }));
-    EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
-    for (QDialog* d : offen)
-        d->reject();
+    ASSERT_NO_FATAL_FAILURE(verweigertSofort("Die Berechtigungen dieses PDFs erlauben keine Änderungen"));
     EXPECT_FALSE(warteAuf(angewandt));
-    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Änderungen");
 }
 
 // The tools that change the page text, and those that place a comment
@@ -169,12 +172,7 @@ TEST_F(RechteBefehleTest, WerkzeugeVerweigernVorDerEingabe) {
         const auto befehl = std::find_if(liste.cbegin(), liste.cend(), [&](const Befehl& b) { return b.id == id; });
         ASSERT_NE(befehl, liste.cend());
         befehl->aktion();
-        QList<QDialog*> offen;
-        ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || !(offen = offeneDialoge()).isEmpty(); }));
-        EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
-        for (QDialog* d : offen)
-            d->reject();
-        EXPECT_EQ(meldung(), text);
+        ASSERT_NO_FATAL_FAILURE(verweigertSofort(text));
         EXPECT_EQ(editor->kontext().steuerung().modus, Modus::hand);
     }
     EXPECT_TRUE(waehler.anfragen.isEmpty());
@@ -237,10 +235,7 @@ TEST_F(RechteBefehleTest, AblageFuegtOhneKommentarrechtNichtsEin) {
 // texts or its bookmarks' titles could leave it refuses with the same
 // message before any question, chooser or clipboard, whether the text goes
 // to a text file, a list, an exchange file, a summary or a clipboard.
-// Off: run here it does not finish (one of the paths waits on something
-// the test does not answer); the rule itself is in place on every path
-// listed below and is to be checked path by path before this runs again.
-TEST_F(RechteBefehleTest, DISABLED_KopierenVerbotenGiltFuerJedenTextWeg) {
+TEST_F(RechteBefehleTest, KopierenVerbotenGiltFuerJedenTextWeg) {
     ASSERT_NO_FATAL_FAILURE(starten({"--extract=n"}));
     ASSERT_FALSE(bearbeitung->daten().rechte.kopieren);
     ASSERT_TRUE(bearbeitung->daten().rechte.kommentieren);
@@ -267,6 +262,7 @@ TEST_F(RechteBefehleTest, DISABLED_KopierenVerbotenGiltFuerJedenTextWeg) {
     const QList<std::pair<QString, std::function<void()>>> wege{
         {"text_export", menue("text_export")},
         {"word", menue("word")},
+        {"excel", menue("excel")},
         {"xfdf_export", menue("xfdf_export")},
         {"fdf_export", menue("fdf_export")},
         {"vorlesen", menue("vorlesen_seite")},
@@ -275,8 +271,8 @@ TEST_F(RechteBefehleTest, DISABLED_KopierenVerbotenGiltFuerJedenTextWeg) {
         {"kommentare_pdf", [&] { k._kommentarListeExportieren(QStringLiteral("pdf")); }},
         {"zusammenfassung", [&] { k._zusammenfassung(); }},
         {"messwerte", [&] { k._messwerteExportieren(); }},
-        {"lesezeichen_text", [&] { k._lesezeichenAktion("als_text", InhaltsEintrag{{}, 0, 0, std::nullopt, std::nullopt}); }},
-        {"lesezeichen_html", [&] { k._lesezeichenAktion("als_html", InhaltsEintrag{{}, 0, 0, std::nullopt, std::nullopt}); }},
+        {"lesezeichen_text", [&] { k._lesezeichenMehr(QStringLiteral("als_text")); }},
+        {"lesezeichen_html", [&] { k._lesezeichenMehr(QStringLiteral("als_html")); }},
         {"anmerkung_kopieren",
          [&] {
              k.steuerung().mehrereAuswaehlen(0, {notiz});
@@ -287,13 +283,7 @@ TEST_F(RechteBefehleTest, DISABLED_KopierenVerbotenGiltFuerJedenTextWeg) {
         SCOPED_TRACE(name.toStdString());
         editor->_meldung(QString());
         weg();
-        QList<QDialog*> offen;
-        ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty() || !(offen = offeneDialoge()).isEmpty(); }));
-        EXPECT_TRUE(offen.isEmpty()) << offen.value(0)->objectName().toStdString();
-        for (QDialog* d : offen)
-            d->reject();
-        EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben kein Kopieren");
-        ASSERT_TRUE(test::warteBis([&] { return offeneDialoge().isEmpty() && !editor->beschaeftigt(); }));
+        ASSERT_NO_FATAL_FAILURE(verweigertSofort("Die Berechtigungen dieses PDFs erlauben kein Kopieren"));
     }
     EXPECT_TRUE(waehler.anfragen.isEmpty());
 }
