@@ -851,10 +851,12 @@ private:
         QTextTableFormat tf = boxFormat();
         if (t.rahmen) {
             // Separate borders: Qt draws collapsed ones only from cell
-            // formats. Without spacing the table's edge and each cell's
-            // edge lie side by side, so each is half of the 0.5 pt line.
+            // formats. The layout rounds each border to whole points of
+            // the writer and leaves out any below half a point, so a
+            // quarter point on each side of an edge drew no line at all:
+            // each side gets half a point, drawn as one.
             tf.setBorderCollapse(false);
-            tf.setBorder(px(0.25));
+            tf.setBorder(px(0.5));
             tf.setBorderBrush(QColor(0, 0, 0));
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         }

@@ -439,3 +439,29 @@ TEST(UdfZuPdf, LeererAbsatzHatDieHoeheSeinerZeile) {
     ASSERT_GT(ohne, 0);
     EXPECT_NEAR(mitFuenf - ohne, 5 * 13.8, 1.0);
 }
+
+// A table with borders shows its lines: a row of the page image at 144 dpi
+// is dark across most of the table's width (the rules above and below the
+// cells); without borders no such row exists.
+TEST(UdfZuPdf, TabellenRahmenSindSichtbar) {
+    const auto dunkleZeilen = [](const QString& rahmen) {
+        const QByteArray udf = udfBauen(
+            QStringLiteral("Links Rechts"),
+            QStringLiteral("<table border=\"%1\"><row><cell><paragraph><content startOffset=\"0\" length=\"5\"/>"
+                           "</paragraph></cell><cell><paragraph><content startOffset=\"6\" length=\"6\"/></paragraph>"
+                           "</cell></row></table>")
+                .arg(rahmen));
+        const QImage bild = QImage::fromData(
+            test::programmAusgabe(QStringLiteral("pdftoppm"), {"-png", "-r", "144", "-f", "1", "-l", "1", "DATEI"}, alsPdf(udf)));
+        int zeilen = 0;
+        for (int y = 0; y < bild.height() / 3; ++y) {
+            int dunkel = 0;
+            for (int x = 0; x < bild.width(); ++x)
+                dunkel += qGray(bild.pixel(x, y)) < 160;
+            zeilen += dunkel > bild.width() / 2;
+        }
+        return zeilen;
+    };
+    EXPECT_GE(dunkleZeilen(QStringLiteral("borderCell")), 2);
+    EXPECT_EQ(dunkleZeilen(QStringLiteral("borderNone")), 0);
+}
