@@ -15,6 +15,7 @@
 #include <libxml/tree.h>
 
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -398,6 +399,93 @@ QString titelRoh(const QString& html) {
     return zu < 0 ? QString() : html.mid(innen + 1, zu - innen - 1);
 }
 
+// The marks of the page read off its tags one after another, without a
+// tree: for pages nested deeper than the parser goes (old pages leave
+// inline tags open in every paragraph). Left-out elements go with their
+// content up to their closing tag; a search that once found nothing is not
+// repeated, so every kind costs one pass.
+QString flachReduziert(const QString& html) {
+    QString aus;
+    aus.reserve(html.size());
+    QHash<QString, qsizetype> keinEnde;  // from here on no closing tag of this kind
+    qsizetype keinGroesser = -1, keinKommentarEnde = -1;
+    const qsizetype n = html.size();
+    qsizetype i = 0;
+    const auto buchstabe = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto leer = [](QChar c) { return c.isSpace() && c != QChar(0xA0); };
+    while (i < n) {
+        const qsizetype lt = html.indexOf(u'<', i);
+        const qsizetype textEnde = lt < 0 ? n : lt;
+        if (textEnde > i)
+            aus += verdichtet(html.mid(i, textEnde - i), leer);
+        if (lt < 0)
+            break;
+        i = lt;
+        if (QStringView(html).mid(i, 4) == u"<!--") {
+            const qsizetype ende = keinKommentarEnde >= 0 ? -1 : html.indexOf(QStringLiteral("-->"), i + 4);
+            if (ende < 0) {
+                keinKommentarEnde = i;
+                aus += u'<';
+                ++i;
+                continue;
+            }
+            i = ende + 3;
+            continue;
+        }
+        const bool zu = i + 1 < n && html[i + 1] == u'/';
+        qsizetype k = i + (zu ? 2 : 1);
+        const qsizetype nameAnfang = k;
+        while (k < n && (buchstabe(html[k]) || (k > nameAnfang && html[k].isDigit())))
+            ++k;
+        const qsizetype gt = keinGroesser >= 0 ? -1 : html.indexOf(u'>', k);
+        if (k == nameAnfang || gt < 0) {
+            // No tag: the character is text (a ">" that never comes leaves
+            // the rest as text too).
+            if (gt < 0 && k > nameAnfang)
+                keinGroesser = i;
+            aus += u'<';
+            ++i;
+            continue;
+        }
+        const QString art = html.mid(nameAnfang, k - nameAnfang).toLower();
+        i = gt + 1;
+        if (!zu && ausgelassen(art)) {
+            const auto bekannt = keinEnde.constFind(art);
+            const qsizetype ende =
+                bekannt != keinEnde.constEnd() ? -1 : html.indexOf(QStringLiteral("</") + art, i, Qt::CaseInsensitive);
+            if (ende < 0) {
+                keinEnde.insert(art, i);
+                continue;
+            }
+            const qsizetype schluss = html.indexOf(u'>', ende);
+            i = schluss < 0 ? n : schluss + 1;
+            continue;
+        }
+        if (const int ebene = ueberschriftEbene(art))
+            aus += zu ? QStringLiteral("\n\n") : QStringLiteral("\n\n") + QString(ebene, u'#') + u' ';
+        else if (art == u"br")
+            aus += u'\n';
+        else if (art == u"li" && !zu)
+            aus += QStringLiteral("\n- ");
+        else if (blockArt(art))
+            aus += QStringLiteral("\n\n");
+        else if ((art == u"td" || art == u"th") && zu)
+            aus += u'\t';
+    }
+    return aus;
+}
+
+// True when the parser stopped at its depth bound: what follows that
+// point is missing from its tree.
+bool zuTief(htmlParserCtxtPtr ctxt) {
+    const xmlError* fehler = xmlCtxtGetLastError(ctxt);
+    return fehler && fehler->message && std::strstr(fehler->message, "Excessive depth");
+}
+
+struct KontextLoeschen {
+    void operator()(htmlParserCtxtPtr c) const { htmlFreeParserCtxt(c); }
+};
+
 }  // namespace
 
 MarkdownSeite htmlZuMarkdown(const QString& html) {
@@ -411,10 +499,19 @@ MarkdownSeite htmlZuMarkdown(const QString& html) {
     seite.titel = entitaetenLoesen(verdichtet(titelRoh(html), [](QChar c) { return c.isSpace(); }).trimmed());
     // One pass of the HTML parser, which repairs what it must and never
     // looks back: linear however the tags are left open.
-    std::unique_ptr<xmlDoc, DokLoeschen> dok(htmlReadMemory(
-        utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
+    std::unique_ptr<std::remove_pointer_t<htmlParserCtxtPtr>, KontextLoeschen> kontext(htmlNewParserCtxt());
+    if (!kontext)
+        return seite;
+    std::unique_ptr<xmlDoc, DokLoeschen> dok(htmlCtxtReadMemory(
+        kontext.get(), utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
             HTML_PARSE_COMPACT));
+    if (zuTief(kontext.get())) {
+        // Lifting the parser's bound would make its repairs quadratic on
+        // hostile pages; the tags read in a row keep every word instead.
+        seite.text = aufgeraeumt(entitaetenLoesen(flachReduziert(html)));
+        return seite;
+    }
     const xmlNode* wurzel = dok ? reinterpret_cast<const xmlNode*>(dok.get()) : nullptr;
     if (!wurzel)
         return seite;

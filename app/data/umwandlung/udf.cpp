@@ -161,6 +161,8 @@ class _Leser {
 public:
     QString inhalt;
     QHash<QString, Attribute> stile;
+    // Code units the runs took out of `inhalt` so far.
+    mutable qint64 zitiert = 0;
 
     // The attribute of the element, else of its style chain (at most ten
     // styles, so a cycle ends).
@@ -191,7 +193,13 @@ public:
         const qint64 n = eigenes(element, QStringLiteral("length")).value_or(QString()).trimmed().toLongLong(&okN);
         if (!okS || !okN || s < 0 || n <= 0 || s >= inhalt.size())
             return {};
-        return inhalt.mid(qsizetype(s), qsizetype(std::min<qint64>(n, inhalt.size() - s)));
+        const qint64 laenge = std::min<qint64>(n, inhalt.size() - s);
+        // Runs that cite the same text again and again would multiply a
+        // small file into gigabytes.
+        zitiert += laenge;
+        if (zitiert > 2 * qint64(inhalt.size()) + zitatZugabe)
+            keineUdf();
+        return inhalt.mid(qsizetype(s), qsizetype(laenge));
     }
 
     // The items of one text element appended to `ziel`.
@@ -333,12 +341,19 @@ struct Rahmen {
     int tabellenTiefe = 0;                    // tables open around and at this element
 };
 
-void spaltenPruefen(UdfTabelle& t) {
+// The column widths checked against the rows; `zellen` counts the cells
+// of the grids laid out so far, this table's included.
+void spaltenPruefen(UdfTabelle& t, qint64& zellen) {
     qsizetype n = 0;
     for (const auto& zeile : t.zeilen)
         n = std::max(n, zeile.size());
     if (t.spaltenBreiten && (n < 1 || t.spaltenBreiten->size() != n))
         t.spaltenBreiten.reset();
+    // Rows of one cell beside one row of thousands would be padded out
+    // into millions of empty cells.
+    zellen += qint64(n) * t.zeilen.size();
+    if (zellen > maxTabellenZellen)
+        keineUdf();
 }
 
 // The body, header, footer and page format: one pass with an explicit stack,
@@ -349,13 +364,14 @@ void elemente(const QString& xml, const _Leser& leser, UdfDokument& dok) {
     QList<Rahmen> stapel;
     int tiefe = 0;
     int zweig = 0;  // 1 elements, 2 properties below the root
+    qint64 zellen = 0;
     while (!x.atEnd()) {
         const auto token = x.readNext();
         if (token == QXmlStreamReader::EndElement) {
             if (!stapel.isEmpty() && stapel.last().tiefe == tiefe) {
                 Rahmen r = stapel.takeLast();
                 if (r.art == Rahmen::Tabelle)
-                    spaltenPruefen(*r.tabelle);
+                    spaltenPruefen(*r.tabelle, zellen);
             }
             if (tiefe == 2)
                 zweig = 0;
@@ -835,10 +851,12 @@ private:
         QTextTableFormat tf = boxFormat();
         if (t.rahmen) {
             // Separate borders: Qt draws collapsed ones only from cell
-            // formats. Without spacing the table's edge and each cell's
-            // edge lie side by side, so each is half of the 0.5 pt line.
+            // formats. The layout rounds each border to whole points of
+            // the writer and leaves out any below half a point, so a
+            // quarter point on each side of an edge drew no line at all:
+            // each side gets half a point, drawn as one.
             tf.setBorderCollapse(false);
-            tf.setBorder(px(0.25));
+            tf.setBorder(px(0.5));
             tf.setBorderBrush(QColor(0, 0, 0));
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         }

@@ -96,6 +96,12 @@ inline constexpr int maxTabellenTiefe = 4;
 // Bounds of the archive: each member read and all of them together.
 inline constexpr qint64 maxMitgliedBytes = 32ll << 20;
 inline constexpr qint64 maxGesamtBytes = 48ll << 20;
+// Runs cite the document text by offset and length; together they may cite
+// the text twice over and a little more, never unboundedly often.
+inline constexpr qint64 zitatZugabe = 1ll << 20;
+// Table cells as laid out: every row gets as many cells as the longest
+// row, so the grid is counted, not only the cells the file names.
+inline constexpr qint64 maxTabellenZellen = 250000;
 
 // True when the name ends in ".udf" in any letter case.
 bool istUdf(const QString& name);

@@ -150,6 +150,30 @@ TEST(TextUmwandeln, FeindlicheEingabenBleibenLinear) {
     EXPECT_EQ(test::unterGrenzen([&] { return htmlZuMarkdown(titel).titel.isEmpty(); }, {10, 1024}), "");
 }
 
+// Old pages leave inline tags open in every paragraph, so the nesting grows
+// with the page: past the parser's depth bound the rest of the page once
+// vanished without a word. The whole text comes through, and hostile
+// nesting stays within the limits.
+TEST(HtmlZuMarkdown, TiefVerschachtelteSeiteBehaeltIhrenText) {
+    QString alt = QStringLiteral("<html><head><title>Alt</title></head><body><h2>Kopf</h2>");
+    for (int i = 1; i <= 600; ++i)
+        alt += QStringLiteral("<p><font color=red>Absatz %1 &amp; mehr").arg(i);
+    alt += QStringLiteral("<script>nicht()</script><!-- nein --><ul><li>Punkt</ul>Schluss</body></html>");
+    const auto seite = htmlZuMarkdown(alt);
+    EXPECT_EQ(seite.titel, "Alt");
+    EXPECT_TRUE(seite.text.startsWith(QStringLiteral("## Kopf\n\nAbsatz 1 & mehr\n\nAbsatz 2 & mehr"))) << seite.text.left(80).toStdString();
+    EXPECT_TRUE(seite.text.contains(QStringLiteral("Absatz 600 & mehr"))) << seite.text.right(80).toStdString();
+    EXPECT_TRUE(seite.text.endsWith(QStringLiteral("- Punkt\n\nSchluss"))) << seite.text.right(80).toStdString();
+    EXPECT_FALSE(seite.text.contains(QStringLiteral("nicht()")));
+    EXPECT_FALSE(seite.text.contains(QStringLiteral("nein")));
+
+    const QString tief = QStringLiteral("<body>") + QString("<div><b><i>").repeated(200000) + QStringLiteral("Tiefe") +
+                         QString("</i>").repeated(200000) + QString("<script>x").repeated(100000) +
+                         QString("<!--").repeated(100000) + QStringLiteral("</body>");
+    EXPECT_EQ(test::unterGrenzen([&] { return htmlZuMarkdown(tief).text.startsWith(QStringLiteral("Tiefe")); }, {10, 1024}),
+              "");
+}
+
 // ---- the loader against a loopback server ----------------------------------------
 
 namespace {

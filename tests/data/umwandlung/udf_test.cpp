@@ -195,6 +195,40 @@ TEST(UdfLesen, ArchivBombe) {
     }
 }
 
+// Runs point into the document text by offset and length: a small file
+// whose runs all cite the same long text must not multiply it in memory,
+// and a table whose rows differ wildly in length must not be padded out
+// into millions of empty cells. Both are refused, within the limits.
+TEST(UdfLesen, VervielfachungAbgewiesen) {
+    const QString text(1 << 20, u'a');
+    QString laeufe;
+    for (int i = 0; i < 3000; ++i)
+        laeufe += QStringLiteral("<paragraph><content startOffset=\"0\" length=\"1048576\"/></paragraph>");
+    QString zeilen = QStringLiteral("<table><row>") + QStringLiteral("<cell/>").repeated(20000) + QStringLiteral("</row>");
+    zeilen += QStringLiteral("<row><cell/></row>").repeated(20000) + QStringLiteral("</table>");
+    for (const QByteArray& udf : {udfBauen(text, laeufe), udfBauen(QStringLiteral("x"), zeilen)}) {
+        EXPECT_LT(udf.size(), 1 << 20);
+        EXPECT_EQ(test::unterGrenzen([&] {
+                      try {
+                          alsPdf(udf);
+                      } catch (const FormatFehler& e) {
+                          return e.meldung() == QStringLiteral("Keine gültige UDF-Datei");
+                      }
+                      return false;
+                  }),
+                  QString());
+    }
+    // What real documents do stays: runs that share a little text, and a
+    // table with a missing cell here and there.
+    QString geteilt;
+    for (int i = 0; i < 3; ++i)
+        geteilt += QStringLiteral("<paragraph><content startOffset=\"0\" length=\"5\"/></paragraph>");
+    geteilt += QStringLiteral("<table><row><cell/><cell/><cell/></row><row><cell/></row></table>");
+    const UdfDokument d = udfLesen(udfBauen(QStringLiteral("Hallo"), geteilt));
+    ASSERT_EQ(d.bloecke.size(), 4);
+    EXPECT_EQ(texte(absatzVon(d.bloecke, 2)), QStringList({"Hallo"}));
+}
+
 // Deep nesting is read and set without recursion past a fixed depth: the
 // content of tables below the bound stays, as plain paragraphs of the
 // innermost table kept.
@@ -404,4 +438,30 @@ TEST(UdfZuPdf, LeererAbsatzHatDieHoeheSeinerZeile) {
     const double mitFuenf = yVon(5, QStringLiteral("B")) - yVon(5, QStringLiteral("A"));
     ASSERT_GT(ohne, 0);
     EXPECT_NEAR(mitFuenf - ohne, 5 * 13.8, 1.0);
+}
+
+// A table with borders shows its lines: a row of the page image at 144 dpi
+// is dark across most of the table's width (the rules above and below the
+// cells); without borders no such row exists.
+TEST(UdfZuPdf, TabellenRahmenSindSichtbar) {
+    const auto dunkleZeilen = [](const QString& rahmen) {
+        const QByteArray udf = udfBauen(
+            QStringLiteral("Links Rechts"),
+            QStringLiteral("<table border=\"%1\"><row><cell><paragraph><content startOffset=\"0\" length=\"5\"/>"
+                           "</paragraph></cell><cell><paragraph><content startOffset=\"6\" length=\"6\"/></paragraph>"
+                           "</cell></row></table>")
+                .arg(rahmen));
+        const QImage bild = QImage::fromData(
+            test::programmAusgabe(QStringLiteral("pdftoppm"), {"-png", "-r", "144", "-f", "1", "-l", "1", "DATEI"}, alsPdf(udf)));
+        int zeilen = 0;
+        for (int y = 0; y < bild.height() / 3; ++y) {
+            int dunkel = 0;
+            for (int x = 0; x < bild.width(); ++x)
+                dunkel += qGray(bild.pixel(x, y)) < 160;
+            zeilen += dunkel > bild.width() / 2;
+        }
+        return zeilen;
+    };
+    EXPECT_GE(dunkleZeilen(QStringLiteral("borderCell")), 2);
+    EXPECT_EQ(dunkleZeilen(QStringLiteral("borderNone")), 0);
 }
