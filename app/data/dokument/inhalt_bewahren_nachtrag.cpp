@@ -39,6 +39,14 @@ qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
 
 using Wort = InhaltWort;
 
+// An operand and the stream that holds it: a page's streams are one
+// content, and a producer may end a stream between the operands and their
+// operator (Ghostscript does).
+struct Operand {
+    qsizetype strom = 0;
+    Wort wort;
+};
+
 // The state the showing operators depend on; saved and restored with the
 // graphics state.
 struct TextZustand {
@@ -154,12 +162,16 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
     };
     std::optional<Offen> offen;
     QList<QList<Bearbeitung>> bearbeitungen(eigene);
+    // The operands since the last operator (at most a few are kept), also
+    // across the end of a stream.
+    QList<Operand> operanden;
+    auto text = [&](const Operand& o) {
+        return QByteArrayView(stroeme[o.strom]).sliced(o.wort.start, o.wort.ende - o.wort.start);
+    };
 
     for (qsizetype s = 0; s < eigene; ++s) {
         const QByteArray& inhalt = stroeme[s];
         const qsizetype n = inhalt.size();
-        // The operands since the last operator (at most a few are kept).
-        QList<Wort> operanden;
         for (qsizetype i = 0; i < n;) {
             const std::optional<Wort> gelesen = naechstesWort(inhalt, i);
             if (!gelesen)
@@ -178,7 +190,7 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
             }
             i = std::max(w.ende, w.start + 1);
             if (operand) {
-                operanden.append(w);
+                operanden.append({s, w});
                 if (operanden.size() > 8)
                     operanden.removeFirst();
                 continue;
@@ -192,8 +204,7 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
                 // The k-th operand from the end (0: the last).
                 if (k >= operanden.size())
                     return {};
-                const Wort& o = operanden[operanden.size() - 1 - k];
-                return QByteArrayView(inhalt).sliced(o.start, o.ende - o.start);
+                return text(operanden[operanden.size() - 1 - k]);
             };
             const bool zeigt = op == "Tj" || op == "TJ" || op == "'" || op == "\"";
             if (zeigt && offen && offen->vorschub && (op == "Tj" || op == "TJ")) {
@@ -244,16 +255,24 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
                     if (const auto it = weg.constFind(stelle); it != weg.cend()) {
                         if (std::abs(*it - z.groesse) > 0.001 * std::max(1.0, std::abs(z.groesse)))
                             unlesbar();
-                        const Wort von = op == "\"" && operanden.size() >= 3 ? operanden[operanden.size() - 3]
-                                                                              : operanden.last();
+                        const Operand von = op == "\"" && operanden.size() >= 3 ? operanden[operanden.size() - 3]
+                                                                                 : operanden.last();
                         QByteArray durch = " ";
                         if (op == "'")
                             durch = " T* ";
                         else if (op == "\"")
                             durch = " " + arg(2).toByteArray() + " Tw " + arg(1).toByteArray() + " Tc T* ";
-                        bearbeitungen[s].append({von.start, w.ende, durch});
+                        // Operands in earlier streams go from there to
+                        // their stream's end; the operator's stream takes
+                        // the replacement.
+                        for (qsizetype f = von.strom; f < s; ++f) {
+                            const qsizetype ab = f == von.strom ? von.wort.start : 0;
+                            bearbeitungen[f].append({ab, stroeme[f].size(), " "});
+                        }
+                        bearbeitungen[s].append({von.strom == s ? von.wort.start : 0, w.ende, durch});
+                        const Operand& zuletzt = operanden.last();
                         offen = Offen{s, bearbeitungen[s].size() - 1,
-                                      vorschubVon(inhalt, operanden.last(), z, messen)};
+                                      vorschubVon(stroeme[zuletzt.strom], zuletzt.wort, z, messen)};
                     }
                 }
             }

@@ -65,6 +65,10 @@ QImage pixelLesen(FPDF_PAGEOBJECT bild) {
     QImage aus(w, h, bpp == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     if (aus.isNull())
         return {};
+    // The engine hands a grey picture over in colour when it has a palette
+    // or an inverting /Decode; one whose every pixel is grey is written
+    // grey again.
+    bool grau = bpp != 1;
     for (int y = 0; y < h; ++y) {
         const unsigned char* z = daten + qsizetype(y) * zeile;
         uchar* ziel = aus.scanLine(y);
@@ -76,9 +80,21 @@ QImage pixelLesen(FPDF_PAGEOBJECT bild) {
             ziel[0] = z[2];
             ziel[1] = z[1];
             ziel[2] = z[0];
+            grau = grau && z[0] == z[1] && z[1] == z[2];
         }
     }
-    return aus;
+    if (!grau)
+        return aus;
+    QImage grauBild(w, h, QImage::Format_Grayscale8);
+    if (grauBild.isNull())
+        return aus;
+    for (int y = 0; y < h; ++y) {
+        const uchar* z = aus.constScanLine(y);
+        uchar* ziel = grauBild.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            ziel[x] = z[3 * x];
+    }
+    return grauBild;
 }
 
 }  // namespace

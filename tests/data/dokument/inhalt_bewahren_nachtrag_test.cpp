@@ -65,3 +65,16 @@ TEST(InhaltBewahren, AndererInhaltAlsGeplantWirdAbgelehnt) {
     EXPECT_EQ(ib::Plan::aus(ib::Plan{3, 2, {{1, 12.5}}}.text())->text(), "3 2 1:12.5");
     EXPECT_FALSE(ib::Plan::aus("3 0 4:10").has_value()) << "a place past the objects";
 }
+
+// The page's streams are one content: a producer may end a stream between
+// a showing operator's operands and the operator (Ghostscript does). The
+// operator is still counted and taken out with its operands, each stream
+// keeping its other bytes.
+TEST(InhaltBewahren, OperandenUndOperatorInZweiStroemen) {
+    const QList<QByteArray> stroeme{"BT /F1 10 Tf 0 0 Td (ab) Tj [(cd)]", " TJ 0 -12 Td [(e)]", " TJ ET"};
+    const QList<QByteArray> aus = ib::ohneTexte(stroeme, {3, 0, {{1, 10}, {2, 10}}}, halb);
+    ASSERT_EQ(aus.size(), 3);
+    EXPECT_EQ(aus[0].toStdString(), "BT /F1 10 Tf 0 0 Td (ab) Tj  ");
+    EXPECT_EQ(aus[1].toStdString(), "  0 -12 Td  ");
+    EXPECT_EQ(aus[2].toStdString(), "  ET");
+}

@@ -99,10 +99,11 @@ QString rohStrom(const QString& pfad, int nummer) {
     return test::dateiProgrammAusgabe("qpdf", {"--show-object=" + QString::number(nummer), "--raw-stream-data", pfad});
 }
 
-// pdfimages -list: per listed image its width, encoding and x resolution.
+// pdfimages -list: per listed image its width, encoding, x resolution and
+// colour.
 struct Gelistet {
     int seite = 0, breite = 0, ppi = 0;
-    QString art, kodierung;
+    QString art, kodierung, farbe;
 };
 QList<Gelistet> bilderListe(const QString& pfad) {
     QList<Gelistet> liste;
@@ -111,7 +112,7 @@ QList<Gelistet> bilderListe(const QString& pfad) {
         const QStringList f = z.simplified().split(u' ');
         if (f.size() < 14)
             continue;
-        liste.append({f[0].toInt(), f[3].toInt(), f[12].toInt(), f[2], f[8]});
+        liste.append({f[0].toInt(), f[3].toInt(), f[12].toInt(), f[2], f[8], f[5]});
     }
     return liste;
 }
@@ -159,6 +160,9 @@ TEST(BilderOptimieren, WasSkaliertUndNeuKodiertWirdUndWasSeinenRohstromBehaelt) 
         EXPECT_EQ(liste[1].ppi, 150);
         EXPECT_EQ(liste[3].breite, 42);
         EXPECT_EQ(liste[3].kodierung, "jpeg");
+        // A grey picture stays grey: one channel, not three equal ones.
+        EXPECT_EQ(liste[3].farbe, "gray");
+        EXPECT_EQ(liste[1].farbe, "rgb");
         EXPECT_EQ(test::seitenTexte(aus), test::seitenTexte(pdf));
     }
 
@@ -194,3 +198,32 @@ TEST(BilderOptimieren, KennungIstLaengeUndFnvHash) {
 }
 
 }  // namespace
+
+// Grey pictures the engine hands over as colour (a /Decode that inverts
+// them, an indexed grey palette) are written grey again.
+TEST(BilderOptimieren, GrauBleibtGrau) {
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette += QByteArray(3, char(255 - i));
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+        "/Resources << /XObject << /Umgekehrt 5 0 R /Palette 6 0 R >> >> >>",
+        test::pdfStrom(zeigen("Umgekehrt", 20, 20, 10, 10) + zeigen("Palette", 20, 20, 60, 10)),
+        bild(200, 200, false, 1, "/Decode [1 0]"),
+        bild(200, 200, false, 2, "/ColorSpace [/Indexed /DeviceRGB 255 <" + palette.toHex() + ">]")
+            .replace("/ColorSpace /DeviceGray /ColorSpace", "/ColorSpace"),
+    });
+    OptimierungsErgebnis ergebnis;
+    const QByteArray aus = test::nachDurchgang(
+        pdf, [&](FPDF_DOCUMENT d) { ergebnis = as::_optimierenImHintergrund(d, {0}, {150, false, 75}); });
+    EXPECT_EQ(ergebnis.bilder, 2);
+    QTemporaryDir ordner;
+    const QList<Gelistet> liste = bilderListe(test::dateiSchreiben(ordner.path(), "grau.pdf", aus));
+    ASSERT_EQ(liste.size(), 2);
+    for (const Gelistet& g : liste) {
+        EXPECT_EQ(g.kodierung, "jpeg");
+        EXPECT_EQ(g.farbe, "gray");
+    }
+}

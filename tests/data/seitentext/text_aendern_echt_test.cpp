@@ -374,3 +374,22 @@ TEST(TextAendernEcht, WoerterUeberStringgrenzenBleibenGanz) {
         EXPECT_EQ(test::zeigen(weg), test::zeigen(QStringList()));
     }
 }
+
+// A page Ghostscript wrote from a word processor: each line one TJ of
+// single-byte codes, some of them written as escapes ("\t", "\n", "\b").
+// A paragraph set anew is written, and nothing else on the page changes.
+TEST(TextAendernEcht, AbsatzEinerGhostscriptSeite) {
+    const QByteArray pdf = test::fixture(QStringLiteral("absatz_ghostscript.pdf"));
+    ASSERT_FALSE(pdf.isEmpty());
+    const Ergebnis e = antippen(pdf, 1, QStringLiteral("aims"), QStringLiteral("tries"), true);
+    ASSERT_FALSE(e.pass.isEmpty());
+    ASSERT_FALSE(e.nachher.isEmpty());
+    for (const TextErgebnis& t : e.pass)
+        EXPECT_TRUE(t.gefunden());
+    EXPECT_EQ(pixelAusserhalb(e.vorher, e.nachher, 1, e.bereiche), 0);
+    const QString nachher = seitenText(e.nachher, 1);
+    EXPECT_TRUE(nachher.contains(QStringLiteral("tries"))) << nachher.toStdString();
+    QString erwartet = seitenText(e.vorher, 1);
+    erwartet.replace(QStringLiteral("aims"), QStringLiteral("tries"));
+    EXPECT_EQ(test::zeigen(woerter(nachher)), test::zeigen(woerter(erwartet)));
+}
