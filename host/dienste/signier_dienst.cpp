@@ -27,6 +27,7 @@
 #include <openssl/x509v3.h>
 
 #include <memory>
+#include <optional>
 
 // OpenSSL's stack macros name the certificate type unqualified; inside our
 // namespace that would be our own certificate class.
@@ -84,6 +85,17 @@ QByteArray derVon(::X509* z) {
 // A fixed text of the channel with the system's reason in place of {0}.
 QString mitGrund(const QString& vorlage, const QString& grund) {
     return QString(vorlage).replace(QStringLiteral("{0}"), grund);
+}
+
+// A CMS signature names its key as RSA or ECDSA. A certificate whose key
+// is of any other kind (RSA-PSS, Ed25519, DSA) is refused before signing:
+// signed anyway and labelled as one of the two, it would make a signature
+// no checker accepts. The message when refused, else none.
+std::optional<QString> schluesselartFehlt(const X509& zertifikat) {
+    const QString art = zertifikat.schluesselAlgorithmus();
+    if (art == oid::rsaVerschluesselung || art == oid::ecOeffentlich)
+        return std::nullopt;
+    return mitGrund(QStringLiteral("Schlüsselart {0} wird nicht unterstützt"), art);
 }
 
 // A chain to a trusted root says who holds the key, not that the key may
@@ -205,6 +217,8 @@ void SignierDienst::_signieren(const KanalWert& argument, const KanalRueckgabe& 
     const auto signieren = [z, daten, pades, rueckgabe](const QString& pin) {
         try {
             const X509 zertifikat(z.der);
+            if (const std::optional<QString> fehlt = schluesselartFehlt(zertifikat))
+                return rueckgabe.fehler(fehlerCode, *fehlt);
             const bool rsa = zertifikat.schluesselAlgorithmus() == oid::rsaVerschluesselung;
             const cms::Signierer signierer{rsa, [&](const QByteArray& signiert) {
                                                return pkcs11::signieren(z, pin, rsa, signiert);
@@ -251,10 +265,18 @@ void SignierDienst::_mitDatei(const KanalWert& argument, const KanalRueckgabe& r
         return rueckgabe.fehler(fehlerCode, QStringLiteral("Kein Zertifikat mit privatem Schlüssel in der PFX-Datei"));
     try {
         const X509 zertifikat(derVon(zert.get()));
+        if (const std::optional<QString> fehlt = schluesselartFehlt(zertifikat))
+            return rueckgabe.fehler(fehlerCode, *fehlt);
+        // The file pairs key and certificate by an id of its own; a key
+        // that is not the certificate's would sign in its name in vain.
+        if (X509_check_private_key(zert.get(), schluessel.get()) != 1) {
+            ERR_clear_error();
+            return rueckgabe.fehler(fehlerCode, QStringLiteral("Kein privater Schlüssel zum Zertifikat"));
+        }
         QList<X509> kette;
         for (int i = 0; weitere && i < sk_X509_num(weitere.get()); ++i)
             kette.append(X509(derVon(zertifikatAn(weitere.get(), i))));
-        const bool rsa = EVP_PKEY_is_a(schluessel.get(), "RSA");
+        const bool rsa = zertifikat.schluesselAlgorithmus() == oid::rsaVerschluesselung;
         const cms::Signierer signierer{rsa, [&](const QByteArray& signiert) {
                                            SignierKontextZeiger k(EVP_MD_CTX_new());
                                            size_t laenge = 0;

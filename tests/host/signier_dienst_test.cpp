@@ -250,6 +250,46 @@ TEST_F(SignierDienstTest, AlteDateiSigniertUndSignaturenGeprueft) {
     EXPECT_TRUE(vertraut.wert().wahrheit("vertraut"));
 }
 
+// A CMS signature says RSA or ECDSA; a key of any other kind (RSA-PSS,
+// Ed25519) must be refused before a signature is made, never signed and
+// labelled as one of the two. The older encryption reaches the host's
+// reader, the newer one ours; neither may report success.
+TEST_F(SignierDienstTest, SchluesselAndererArtWerdenAbgelehnt) {
+    const QString o = ordner->path();
+    SignaturDienst::verbinden(&bote);
+    const QByteArray daten = "zu signieren";
+    for (const auto& [name, art, oid] :
+         {std::tuple{QString("pss"), QStringList{"-newkey", "rsa-pss", "-pkeyopt", "rsa_keygen_bits:2048"},
+                     QString("1.2.840.113549.1.1.10")},
+          std::tuple{QString("ed"), QStringList{"-newkey", "ed25519"}, QString("1.3.101.112")}}) {
+        SCOPED_TRACE(name.toStdString());
+        ausfuehren("openssl",
+                   QStringList{"req", "-x509"} + art +
+                       QStringList{"-keyout", name + ".pem", "-out", name + ".crt", "-days", "3", "-noenc", "-subj",
+                                   "/CN=" + name},
+                   o);
+        for (const bool alt : {true, false}) {
+            const QString datei = name + (alt ? "_alt.p12" : ".p12");
+            ausfuehren("openssl",
+                       QStringList{"pkcs12", "-export"} + (alt ? QStringList{"-legacy"} : QStringList{}) +
+                           QStringList{"-inkey", name + ".pem", "-in", name + ".crt", "-out", datei, "-passout",
+                                       "pass:geheim"},
+                       o);
+            const QByteArray pfx = test::dateiLesen(ordner->filePath(datei));
+            const KanalErgebnis e = rufen(
+                "signieren", KanalWert::Karte{{"daten", daten}, {"pfx", pfx}, {"kennwort", "geheim"}, {"pades", true}});
+            ASSERT_TRUE(e.istFehler()) << datei.toStdString();
+            EXPECT_TRUE(e.fehlerWert().meldung.startsWith("Schlüsselart ")) << e.fehlerWert().meldung.toStdString();
+        }
+        // Our reader knows the key is of no kind it signs with and says
+        // so in the user's language rather than handing the file on.
+        EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren(daten, {}, "geheim", false,
+                                                            test::dateiLesen(ordner->filePath(name + ".p12")), {})),
+                  "Zertifikatsdatei: " + sprache::tr("Schlüsselart {0} wird nicht unterstützt", {oid}));
+    }
+    SignaturDienst::verbinden(nullptr);
+}
+
 TEST_F(SignierDienstTest, DerDienstDerAnwendungSigniertUeberDenKanalUndStempelt) {
     SignaturDienst::verbinden(&bote);
     const QList<ZertifikatEintrag> liste = test::warteAuf(SignaturDienst::zertifikate());

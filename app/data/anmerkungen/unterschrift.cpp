@@ -59,7 +59,9 @@ Unterschrift Unterschrift::fromJson(const Json& j) {
         for (const Json& p : strich) {
             if (!p.is_array() || p.size() < 2 || !p[0].is_number() || !p[1].is_number())
                 typFehler("striche");
-            punkte << PdfPunkt{p[0].get<double>(), p[1].get<double>()};
+            // A point is a fraction of the box; a hand-edited store may
+            // hold any number, which would reach far beyond the page.
+            punkte << PdfPunkt{std::clamp(p[0].get<double>(), 0.0, 1.0), std::clamp(p[1].get<double>(), 0.0, 1.0)};
         }
         striche << punkte;
     }
@@ -75,7 +77,12 @@ Unterschrift Unterschrift::fromJson(const Json& j) {
             typFehler("png");
         png = *dekodiert;
     }
-    return Unterschrift{.striche = std::move(striche), .verhaeltnis = v->get<double>(), .png = std::move(png)};
+    // The box has the shape of a drawing or a cleared picture: at most
+    // `hoechsteKante` times as wide as high or the other way round. No
+    // shape at all reads as a square, as the painters take it.
+    const double gelesen = v->get<double>();
+    const double verhaeltnis = gelesen > 0 ? std::clamp(gelesen, 1.0 / hoechsteKante, double(hoechsteKante)) : 1.0;
+    return Unterschrift{.striche = std::move(striche), .verhaeltnis = verhaeltnis, .png = std::move(png)};
 }
 
 namespace {

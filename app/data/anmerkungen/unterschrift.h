@@ -35,7 +35,8 @@ struct Unterschrift {
     // first two elements are numbers; "verhaeltnis" a number. A missing key
     // or a value of another type throws FormatFehler. "png" is read when it
     // is a text (Base64 that does not decode throws too) and ignored
-    // otherwise.
+    // otherwise. Points are brought into 0…1, the ratio into
+    // 1/`hoechsteKante`…`hoechsteKante` (none above 0 reads as 1).
     static Unterschrift fromJson(const nlohmann::ordered_json& j);
 
     // The picture as straight RGBA pixels, without JPEG bytes; null without

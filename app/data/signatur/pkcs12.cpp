@@ -273,7 +273,9 @@ std::shared_ptr<const SignaturSchluessel> Pfx::_schluesselLesen(const QByteArray
         Geheim d{innen.kind(1).inhalt()};
         return std::make_shared<EcSchluessel>(kurve, GrosseZahl::ausBetrag(d.b));
     }
-    throw FormatFehler(sprache::tr("Schlüsselart {0} wird nicht unterstützt", {art}));
+    // The template stays with the error, so that signing can tell this
+    // refusal from a format only the host reads.
+    throw FormatFehler(QStringLiteral("Schlüsselart {0} wird nicht unterstützt"), {art});
 }
 
 std::optional<QByteArray> Pfx::_lokaleId(const Der& attribute) {

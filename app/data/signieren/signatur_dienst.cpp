@@ -33,6 +33,12 @@ bool kennwortFalsch(const FormatFehler& f) {
     return f.meldung() == sprache::tr("Kennwort falsch") || f.meldung() == QStringLiteral("Kennwort falsch");
 }
 
+// What our reader refuses for good: a wrong password, or a key of a kind no
+// signature of ours names. Any other refusal is a format the host may know.
+bool selbstAbgelehnt(const FormatFehler& f) {
+    return kennwortFalsch(f) || f.vorlage() == QStringLiteral("Schlüsselart {0} wird nicht unterstützt");
+}
+
 // Why the host's check refused a signature, in the active language. The
 // host writes its fixed German text with the crypto library's English
 // reason after it; the reasons that check gives are said in our words, any
@@ -88,7 +94,7 @@ QFuture<SignaturErgebnis> SignaturDienst::_mitDatei(const QByteArray& daten, con
         const Pfx datei = Pfx::lesen(pfx, kennwort);
         return QtFuture::makeReadyFuture(SignaturErgebnis{cms::cmsSignieren(daten, datei, pades), datei.zertifikat().name()});
     } catch (const FormatFehler& f) {
-        if (kennwortFalsch(f))
+        if (selbstAbgelehnt(f))
             return QtFuture::makeExceptionalFuture<SignaturErgebnis>(std::make_exception_ptr(
                 ZustandsFehler(QStringLiteral("Zertifikatsdatei: {0}"), {f.text()})));
         // A format our reader does not know: the host imports the file.
@@ -102,7 +108,7 @@ QFuture<QString> SignaturDienst::pfxName(const QByteArray& pfx, const QString& k
     try {
         return QtFuture::makeReadyFuture(Pfx::lesen(pfx, kennwort).zertifikat().name());
     } catch (const FormatFehler& f) {
-        if (kennwortFalsch(f))
+        if (selbstAbgelehnt(f))
             return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(
                 ZustandsFehler(QStringLiteral("Zertifikatsdatei: {0}"), {f.text()})));
         return _nativ(QByteArray(1, '\0'), false, std::nullopt, kennwort, pfx).then([](const SignaturErgebnis& e) {

@@ -250,6 +250,19 @@ TEST(Unterschrift, JsonFormUndBild) {
         EXPECT_FALSE(u.png) << text;
         EXPECT_EQ(u.striche, (QList<QList<PdfPunkt>>{{{0, 1}}})) << text;
     }
+    // A hand-edited store: points lie within the box and the box keeps a
+    // shape a drawing or picture can have, so a placed signature or a
+    // signature stamp never gets coordinates of 1e300 points.
+    for (const auto& [text, verhaeltnis, punkte] :
+         {std::tuple{R"({"verhaeltnis":1e308,"striche":[[[0.5,0.5],[1e300,-1e300]]]})", 1600.0,
+                     QList<PdfPunkt>{{0.5, 0.5}, {1, 0}}},
+          std::tuple{R"({"verhaeltnis":1e-308,"striche":[[[-2,3]]]})", 1.0 / 1600, QList<PdfPunkt>{{0, 1}}},
+          std::tuple{R"({"verhaeltnis":-4,"striche":[[[0.25,0.75]]]})", 1.0, QList<PdfPunkt>{{0.25, 0.75}}},
+          std::tuple{R"({"verhaeltnis":0,"striche":[[[1,0]]]})", 1.0, QList<PdfPunkt>{{1, 0}}}}) {
+        const Unterschrift u = Unterschrift::fromJson(json::parse(text));
+        EXPECT_DOUBLE_EQ(u.verhaeltnis, verhaeltnis) << text;
+        EXPECT_EQ(u.striche, QList<QList<PdfPunkt>>{punkte}) << text;
+    }
     for (const char* text : {R"({"striche":[]})", R"({"verhaeltnis":"2","striche":[]})", R"({"verhaeltnis":2})",
                              R"({"verhaeltnis":2,"striche":[[[0]]]})", R"({"verhaeltnis":2,"striche":[[["a",1]]]})",
                              R"({"verhaeltnis":2,"striche":[5]})", R"({"verhaeltnis":2,"png":"%%%","striche":[]})",
