@@ -285,10 +285,16 @@ EditorAktionen PdfEditor::_aktionen() {
             s->kontext()._zoom(schritt);
     };
     a.loeschen = [s] {
-        // Marked pages in the organiser; deleting the selected annotation
-        // of the reading view joins with the page overlays.
-        if (s && s->_modus == EditorModus::seiten && !s->_seitenAuswahl.isEmpty())
-            s->kontext()._loeschen();
+        // Marked pages in the organiser, the selected annotations in the
+        // reading view.
+        if (!s)
+            return;
+        if (s->_modus == EditorModus::seiten) {
+            if (!s->_seitenAuswahl.isEmpty())
+                s->kontext()._loeschen();
+        } else {
+            s->kontext()._auswahlLoeschen();
+        }
     };
     a.suchen = [s] {
         if (s)

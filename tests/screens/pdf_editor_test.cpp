@@ -348,6 +348,32 @@ TEST_F(PdfEditorTest, LoeschenBehaeltEineSeiteUndIstEinSchritt) {
     EXPECT_FALSE(tasten) << "the keys are taken back at the end";
 }
 
+TEST_F(PdfEditorTest, EntfInDerLeseansichtLoeschtDieAuswahlInEinemSchritt) {
+    std::optional<EditorAktionen> tasten;
+    PdfEditorAnschluss a;
+    a.aktionenMelden = [&](std::optional<EditorAktionen> e) { tasten = std::move(e); };
+    editorZeigen(startBytes, {}, std::move(a));
+    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+    ASSERT_TRUE(tasten && tasten->loeschen);
+    const auto rechteck = [](double x) {
+        return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{x, 10}, {x + 40, 60}}, .farbe = 0xFFD32F2F});
+    };
+    const AnmerkungPtr a1 = rechteck(10), a2 = rechteck(100), a3 = rechteck(200);
+    for (const AnmerkungPtr& n : {a1, a2, a3})
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 1, n);
+    const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
+
+    tasten->loeschen();
+    EXPECT_EQ(bearbeitung->eintraege()[1]->anmerkungen.size(), 3) << "nothing selected: nothing goes";
+
+    editor->steuerung().mehrereAuswaehlen(1, {a1, a3});
+    tasten->loeschen();
+    EXPECT_EQ(bearbeitung->eintraege()[1]->anmerkungen, QList<AnmerkungPtr>{a2});
+    EXPECT_FALSE(editor->steuerung().auswahl.has_value());
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1) << "one undo step for the whole selection";
+    editor.reset();  // the keys are handed back into `tasten`
+}
+
 TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {
     editorStarten(std::nullopt);
     auto aktiv = [&](const char* schluessel) {
