@@ -39,6 +39,25 @@ bool gleicheListe(const QList<T>& a, const QList<T>& b) {
     return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
 }
 
+// A change that took selected annotations away (undo, redo, a removal)
+// leaves the selection with what is still on its page; otherwise the view
+// would frame annotations that no longer exist and delete or restyle
+// nothing.
+void auswahlAufVorhandene(AnmerkungsSteuerung& s, const PdfBearbeitung& b) {
+    if (!s.auswahl)
+        return;
+    const int seite = s.auswahl->seite;
+    const bool seiteDa = seite >= 0 && seite < b.seitenzahl();
+    auto da = [&](const AnmerkungPtr& a) { return seiteDa && b.eintraege()[seite]->anmerkungen.contains(a); };
+    s.weitere.removeIf([&](const AnmerkungPtr& a) { return !da(a); });
+    if (da(s.auswahl->anmerkung))
+        return;
+    if (s.weitere.isEmpty())
+        s.auswahl.reset();
+    else
+        s.auswahl = Auswahl{s.weitere.takeFirst(), seite};
+}
+
 }  // namespace
 
 // ---- constants -------------------------------------------------------------------
@@ -334,6 +353,7 @@ QFuture<void> PdfEditor::_aendern(const std::function<void()>& aenderung) {
             aenderung();
             const int anzahl = _b().seitenzahl();
             _seitenAuswahl.removeIf([anzahl](int i) { return i >= anzahl; });
+            auswahlAufVorhandene(*_steuerung, _b());
         });
     } catch (const RechteFehler&) {
         // Told by _zustand.

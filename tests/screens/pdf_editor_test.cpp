@@ -374,6 +374,43 @@ TEST_F(PdfEditorTest, EntfInDerLeseansichtLoeschtDieAuswahlInEinemSchritt) {
     editor.reset();  // the keys are handed back into `tasten`
 }
 
+TEST_F(PdfEditorTest, RueckgaengigLaesstKeineAuswahlVerschwundenerAnmerkungen) {
+    std::optional<EditorAktionen> tasten;
+    PdfEditorAnschluss anschluss;
+    anschluss.aktionenMelden = [&](std::optional<EditorAktionen> e) { tasten = std::move(e); };
+    editorZeigen(startBytes, {}, std::move(anschluss));
+    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+    ASSERT_TRUE(tasten && tasten->rueckgaengig && tasten->wiederholen);
+    const auto rechteck = [](double x) {
+        return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{x, 10}, {x + 40, 60}}, .farbe = 0xFFD32F2F});
+    };
+    const AnmerkungPtr a1 = rechteck(10), a2 = rechteck(100);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, a1);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, a2);
+    AnmerkungsSteuerung& s = editor->steuerung();
+
+    // The newest one goes with the undo; the other stays selected alone.
+    s.mehrereAuswaehlen(0, {a2, a1});
+    tasten->rueckgaengig();
+    ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen, QList<AnmerkungPtr>{a1});
+    ASSERT_TRUE(s.auswahl.has_value());
+    EXPECT_EQ(s.auswahl->anmerkung, a1);
+    EXPECT_TRUE(s.weitere.isEmpty());
+
+    // Undoing the last one leaves nothing selected.
+    tasten->rueckgaengig();
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
+    EXPECT_FALSE(s.auswahl.has_value());
+
+    // A selection that is still there stays as it is.
+    tasten->wiederholen();
+    s.auswaehlen(Auswahl{a1, 0});
+    tasten->wiederholen();
+    ASSERT_TRUE(s.auswahl.has_value());
+    EXPECT_EQ(s.auswahl->anmerkung, a1);
+    editor.reset();  // the keys are handed back into `tasten`
+}
+
 TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {
     editorStarten(std::nullopt);
     auto aktiv = [&](const char* schluessel) {
