@@ -122,9 +122,24 @@ protected:
 
     QPoint kachelMitte(SeitenRaster* raster, int i) { return raster->kachelRechteck(i).center(); }
 
+    // Shows the editor over the start file; its keyboard slots land in
+    // `tasten`, which outlives the editor.
+    void editorMitTasten() {
+        PdfEditorAnschluss a;
+        a.aktionenMelden = [this](std::optional<EditorAktionen> e) { tasten = std::move(e); };
+        editorZeigen(startBytes, {}, std::move(a));
+        ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+        ASSERT_TRUE(tasten.has_value());
+    }
+
+    static AnmerkungPtr rechteck(double x) {
+        return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{x, 10}, {x + 40, 60}}, .farbe = 0xFFD32F2F});
+    }
+
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
+    std::optional<EditorAktionen> tasten;
     int geaendert = 0;
     int gespeichert = 0;
 };
@@ -349,15 +364,7 @@ TEST_F(PdfEditorTest, LoeschenBehaeltEineSeiteUndIstEinSchritt) {
 }
 
 TEST_F(PdfEditorTest, EntfInDerLeseansichtLoeschtDieAuswahlInEinemSchritt) {
-    std::optional<EditorAktionen> tasten;
-    PdfEditorAnschluss a;
-    a.aktionenMelden = [&](std::optional<EditorAktionen> e) { tasten = std::move(e); };
-    editorZeigen(startBytes, {}, std::move(a));
-    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
-    ASSERT_TRUE(tasten && tasten->loeschen);
-    const auto rechteck = [](double x) {
-        return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{x, 10}, {x + 40, 60}}, .farbe = 0xFFD32F2F});
-    };
+    ASSERT_NO_FATAL_FAILURE(editorMitTasten());
     const AnmerkungPtr a1 = rechteck(10), a2 = rechteck(100), a3 = rechteck(200);
     for (const AnmerkungPtr& n : {a1, a2, a3})
         anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 1, n);
@@ -371,19 +378,10 @@ TEST_F(PdfEditorTest, EntfInDerLeseansichtLoeschtDieAuswahlInEinemSchritt) {
     EXPECT_EQ(bearbeitung->eintraege()[1]->anmerkungen, QList<AnmerkungPtr>{a2});
     EXPECT_FALSE(editor->steuerung().auswahl.has_value());
     EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1) << "one undo step for the whole selection";
-    editor.reset();  // the keys are handed back into `tasten`
 }
 
 TEST_F(PdfEditorTest, RueckgaengigLaesstKeineAuswahlVerschwundenerAnmerkungen) {
-    std::optional<EditorAktionen> tasten;
-    PdfEditorAnschluss anschluss;
-    anschluss.aktionenMelden = [&](std::optional<EditorAktionen> e) { tasten = std::move(e); };
-    editorZeigen(startBytes, {}, std::move(anschluss));
-    ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
-    ASSERT_TRUE(tasten && tasten->rueckgaengig && tasten->wiederholen);
-    const auto rechteck = [](double x) {
-        return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{x, 10}, {x + 40, 60}}, .farbe = 0xFFD32F2F});
-    };
+    ASSERT_NO_FATAL_FAILURE(editorMitTasten());
     const AnmerkungPtr a1 = rechteck(10), a2 = rechteck(100);
     anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, a1);
     anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, a2);
@@ -408,7 +406,6 @@ TEST_F(PdfEditorTest, RueckgaengigLaesstKeineAuswahlVerschwundenerAnmerkungen) {
     tasten->wiederholen();
     ASSERT_TRUE(s.auswahl.has_value());
     EXPECT_EQ(s.auswahl->anmerkung, a1);
-    editor.reset();  // the keys are handed back into `tasten`
 }
 
 TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {
