@@ -39,6 +39,25 @@ bool gleicheListe(const QList<T>& a, const QList<T>& b) {
     return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
 }
 
+// A change that took selected annotations away (undo, redo, a removal)
+// leaves the selection with what is still on its page; otherwise the view
+// would frame annotations that no longer exist and delete or restyle
+// nothing.
+void auswahlAufVorhandene(AnmerkungsSteuerung& s, const PdfBearbeitung& b) {
+    if (!s.auswahl)
+        return;
+    const int seite = s.auswahl->seite;
+    const bool seiteDa = seite >= 0 && seite < b.seitenzahl();
+    auto da = [&](const AnmerkungPtr& a) { return seiteDa && b.eintraege()[seite]->anmerkungen.contains(a); };
+    s.weitere.removeIf([&](const AnmerkungPtr& a) { return !da(a); });
+    if (da(s.auswahl->anmerkung))
+        return;
+    if (s.weitere.isEmpty())
+        s.auswahl.reset();
+    else
+        s.auswahl = Auswahl{s.weitere.takeFirst(), seite};
+}
+
 }  // namespace
 
 // ---- constants -------------------------------------------------------------------
@@ -285,10 +304,16 @@ EditorAktionen PdfEditor::_aktionen() {
             s->kontext()._zoom(schritt);
     };
     a.loeschen = [s] {
-        // Marked pages in the organiser; deleting the selected annotation
-        // of the reading view joins with the page overlays.
-        if (s && s->_modus == EditorModus::seiten && !s->_seitenAuswahl.isEmpty())
-            s->kontext()._loeschen();
+        // Marked pages in the organiser, the selected annotations in the
+        // reading view.
+        if (!s)
+            return;
+        if (s->_modus == EditorModus::seiten) {
+            if (!s->_seitenAuswahl.isEmpty())
+                s->kontext()._loeschen();
+        } else {
+            s->kontext()._auswahlLoeschen();
+        }
     };
     a.suchen = [s] {
         if (s)
@@ -328,6 +353,7 @@ QFuture<void> PdfEditor::_aendern(const std::function<void()>& aenderung) {
             aenderung();
             const int anzahl = _b().seitenzahl();
             _seitenAuswahl.removeIf([anzahl](int i) { return i >= anzahl; });
+            auswahlAufVorhandene(*_steuerung, _b());
         });
     } catch (const RechteFehler&) {
         // Told by _zustand.

@@ -122,9 +122,24 @@ protected:
 
     QPoint kachelMitte(SeitenRaster* raster, int i) { return raster->kachelRechteck(i).center(); }
 
+    // Shows the editor over the start file; its keyboard slots land in
+    // `tasten`, which outlives the editor.
+    void editorMitTasten() {
+        PdfEditorAnschluss a;
+        a.aktionenMelden = [this](std::optional<EditorAktionen> e) { tasten = std::move(e); };
+        editorZeigen(startBytes, {}, std::move(a));
+        ASSERT_TRUE(test::warteBis([&] { return editor->ansichtPdf().has_value(); }));
+        ASSERT_TRUE(tasten.has_value());
+    }
+
+    static AnmerkungPtr rechteck(double x) {
+        return Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{x, 10}, {x + 40, 60}}, .farbe = 0xFFD32F2F});
+    }
+
     QTemporaryDir ordner;
     QString pfad;
     QByteArray startBytes;
+    std::optional<EditorAktionen> tasten;
     int geaendert = 0;
     int gespeichert = 0;
 };
@@ -346,6 +361,51 @@ TEST_F(PdfEditorTest, LoeschenBehaeltEineSeiteUndIstEinSchritt) {
     EXPECT_EQ(bearbeitung->seitenzahl(), 4);
     editor.reset();
     EXPECT_FALSE(tasten) << "the keys are taken back at the end";
+}
+
+TEST_F(PdfEditorTest, EntfInDerLeseansichtLoeschtDieAuswahlInEinemSchritt) {
+    ASSERT_NO_FATAL_FAILURE(editorMitTasten());
+    const AnmerkungPtr a1 = rechteck(10), a2 = rechteck(100), a3 = rechteck(200);
+    for (const AnmerkungPtr& n : {a1, a2, a3})
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 1, n);
+    const qsizetype schritte = bearbeitung->rueckgaengigStapel().size();
+
+    tasten->loeschen();
+    EXPECT_EQ(bearbeitung->eintraege()[1]->anmerkungen.size(), 3) << "nothing selected: nothing goes";
+
+    editor->steuerung().mehrereAuswaehlen(1, {a1, a3});
+    tasten->loeschen();
+    EXPECT_EQ(bearbeitung->eintraege()[1]->anmerkungen, QList<AnmerkungPtr>{a2});
+    EXPECT_FALSE(editor->steuerung().auswahl.has_value());
+    EXPECT_EQ(bearbeitung->rueckgaengigStapel().size(), schritte + 1) << "one undo step for the whole selection";
+}
+
+TEST_F(PdfEditorTest, RueckgaengigLaesstKeineAuswahlVerschwundenerAnmerkungen) {
+    ASSERT_NO_FATAL_FAILURE(editorMitTasten());
+    const AnmerkungPtr a1 = rechteck(10), a2 = rechteck(100);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, a1);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, a2);
+    AnmerkungsSteuerung& s = editor->steuerung();
+
+    // The newest one goes with the undo; the other stays selected alone.
+    s.mehrereAuswaehlen(0, {a2, a1});
+    tasten->rueckgaengig();
+    ASSERT_EQ(bearbeitung->eintraege()[0]->anmerkungen, QList<AnmerkungPtr>{a1});
+    ASSERT_TRUE(s.auswahl.has_value());
+    EXPECT_EQ(s.auswahl->anmerkung, a1);
+    EXPECT_TRUE(s.weitere.isEmpty());
+
+    // Undoing the last one leaves nothing selected.
+    tasten->rueckgaengig();
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->anmerkungen.isEmpty());
+    EXPECT_FALSE(s.auswahl.has_value());
+
+    // A selection that is still there stays as it is.
+    tasten->wiederholen();
+    s.auswaehlen(Auswahl{a1, 0});
+    tasten->wiederholen();
+    ASSERT_TRUE(s.auswahl.has_value());
+    EXPECT_EQ(s.auswahl->anmerkung, a1);
 }
 
 TEST_F(PdfEditorTest, OrganiserLeisteUndMenueFolgenDenMarkierungen) {

@@ -6,6 +6,7 @@
 // data is damaged, which the engine reads by scanning.
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -190,6 +191,37 @@ TEST(SpeichernKatalog, NamensbaeumeUndOeffnenAktionBleiben) {
                                                    << s.uebersprungen.join(", ").toStdString();
             EXPECT_LE(test::qpdfPruefen(s.pdf).first, fall.name == faelle[0].name ? 0 : 3) << fall.name << ", " << name(w);
         }
+    }
+}
+
+// What the clean-up took out does not stay readable in the saved bytes,
+// as it would in front of an appended update; what it kept stays.
+TEST(SpeichernKatalog, BereinigtesStehtNichtMehrInDerDatei) {
+    QList<std::pair<qint64, QByteArray>> o = mitNamensbaeumen();
+    o.append({20, "<< /Title (Geheimer Titel) /Author (Erika Muster) >>"});
+    const QByteArray pdf = test::pdfAusNummerierten(o, 1, "/Info 20 0 R");
+    const QByteArray titel = "Geheimer Titel", anhang = "(notiz.txt)";
+    struct Fall {
+        const char* name;
+        bool anhaenge, metadaten;
+        QList<QByteArray> weg, da;
+    };
+    const QList<Fall> faelle{{"properties", false, true, {titel, "Erika Muster"}, {anhang}},
+                             {"attachments", true, false, {anhang}, {titel}},
+                             {"nothing", false, false, {}, {titel, anhang}}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        auto m = oeffnen(pdf);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *m, 0, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}}));
+        test::warteAuf(schwaerzen_bearbeitung::bereinigen(*m, false, false, f.anhaenge, f.metadaten, false));
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+        for (const QByteArray& t : f.weg)
+            EXPECT_FALSE(s.pdf.contains(t)) << t.toStdString();
+        for (const QByteArray& t : f.da)
+            EXPECT_TRUE(s.pdf.contains(t)) << t.toStdString();
+        EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+        test::warteAuf(m->dispose());
     }
 }
 

@@ -351,9 +351,15 @@ QuellDokumentPtr anhaengenAn(const PdfBearbeitung& m, const QList<SeitenEintragP
     // An update cannot take the file's scripts or outline out of the bytes
     // before it: once they were all removed (the clean-up), the document is
     // written anew.
+    // The same holds for the document information and the document's own
+    // attachments.
     const std::optional<QList<LesezeichenPtr>>& lesezeichen = m.daten().lesezeichen;
+    const auto dokumentAnhang = [](const AnhangPtr& a) { return !a->seite.has_value(); };
     if ((m.stand(AenderungsArt::skripte) != 0 && m.daten().skripte.isEmpty()) ||
-        (m.stand(AenderungsArt::lesezeichen) != 0 && lesezeichen && lesezeichen->isEmpty()))
+        (m.stand(AenderungsArt::lesezeichen) != 0 && lesezeichen && lesezeichen->isEmpty()) ||
+        (!geoeffnet.metadaten.isEmpty() && m.daten().metadaten.isEmpty()) ||
+        (m.stand(AenderungsArt::anhaenge) != 0 &&
+         std::none_of(m.daten().anhaenge.begin(), m.daten().anhaenge.end(), dokumentAnhang)))
         return {};
     for (qsizetype j = 0; j < eintraege.size(); ++j) {
         const SeitenEintrag& e = *eintraege[j];
