@@ -11,6 +11,7 @@
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_vorab.h"
 #include "data/dokument/rohdaten_lesen.h"
+#include "data/dokument/rohdaten_scan.h"
 #include "data/ton/ton.h"
 #include "data/pdf/pdf_aufbau.h"
 #include "data/struktur/seitenbeschriftung.h"
@@ -281,6 +282,9 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     // The bytes the own reader reads: the file, or the copy without its
     // security; none when neither can be read.
     std::optional<QByteArray> rohBytes;
+    // The one scan of the own reader over the bytes it reads, which the
+    // raw read, the annotation colours and the attachments share.
+    GeteilterScanPtr scan;
     QFuture<RohdatenAuszug> roh;
     // The file's protection, read off the window's thread (the password
     // hashes take a while).
@@ -524,6 +528,13 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
         rohBytes = grund.ohneSchutz;
     else if (!geschuetzt)
         rohBytes = daten;
+    // The scan started with the load reads the file as opened; the copy
+    // without the security, or the bytes the engine reads corrected, are
+    // scanned on their own.
+    if (!rohBytes)
+        scan.reset();
+    else if (!scan || !scan->liest(*rohBytes))
+        scan = std::make_shared<const GeteilterScan>(*rohBytes);
     // The viewer shows this very engine document: nothing is opened,
     // measured or unlocked twice.
     ansicht = AnsichtDokument::uebernehmen(handle, engineName, alle, grund.rechte);
@@ -542,12 +553,12 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
             if (const auto a = gezeigt.lock())
                 a->seitenNeuLaden(nummern);
         },
-        rohBytes);
+        scan);
     // The raw read runs while the engine reads; it never fails the load.
     // Started with the load already for a file without /Encrypt, unless
     // the engine asked for a password after all.
     if (!rohFrueh || geschuetzt)
-        roh = rohBytes ? rohdaten_lesen::rohdatenLesenAsync(*rohBytes) : QtFuture::makeReadyFuture(RohdatenAuszug{});
+        roh = scan ? rohdaten_lesen::rohdatenLesenAsync(scan) : QtFuture::makeReadyFuture(RohdatenAuszug{});
     wennFertig(anmerkungen, [selbst](QFuture<EingeleseneAnmerkungen> f) {
         selbst->sicher([&] {
             selbst->eingelesen = nehmen(f);
@@ -559,7 +570,9 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
 void Ladung::anmerkungenGelesen() {
     auto selbst = shared_from_this();
     QFuture<QList<std::optional<QString>>> beschriftungenF = anmerkungen_schreiben::seitenBeschriftungenLesen(quelle());
-    QFuture<QList<AnhangPtr>> anhaengeF = anmerkungen_schreiben::anhaengeLesen(quelle(), eingelesen.anhangSeiten, rohBytes);
+    QFuture<QList<AnhangPtr>> anhaengeF = anmerkungen_schreiben::anhaengeLesen(quelle(), eingelesen.anhangSeiten, scan);
+    // Every read of the scan has started and holds it while it needs it.
+    scan.reset();
     QFuture<Metadaten> metadatenF = anmerkungen_schreiben::metadatenLesen(quelle());
     QFuture<EingeleseneToene> toene = rohBytes ? dokument_laden::toeneEinlesen(eingelesen.anmerkungen, *rohBytes)
                                                : QtFuture::makeReadyFuture(EingeleseneToene{eingelesen.anmerkungen});
@@ -772,12 +785,13 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
     // tree is read already: that search takes a millisecond for a file of
     // 2 MB, and the page tree is what the first view waits for longest.
     auto verschluesselt = std::make_shared<std::atomic<int>>(-1);
-    ladung->roh = ladung->aufbau.then(QtFuture::Launch::Async, [daten = ladung->daten, verschluesselt](
+    ladung->scan = std::make_shared<const GeteilterScan>(ladung->daten);
+    ladung->roh = ladung->aufbau.then(QtFuture::Launch::Async, [scan = ladung->scan, verschluesselt](
                                                                    const DateiAufbau& aufbau) {
         const int bekannt = verschluesselt->load();
-        if (bekannt == 1 || (bekannt < 0 && pdf_bearbeitung::pdfVerschluesselt(daten)))
+        if (bekannt == 1 || (bekannt < 0 && pdf_bearbeitung::pdfVerschluesselt(scan->daten())))
             return RohdatenAuszug{};
-        RohdatenAuszug auszug = rohdaten_lesen::rohdatenLesen(daten, aufbau);
+        RohdatenAuszug auszug = rohdaten_lesen::rohdatenLesen(*scan, aufbau);
         grosse_puffer::eigeneArenaKuerzen();
         return auszug;
     });

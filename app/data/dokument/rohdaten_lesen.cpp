@@ -1,4 +1,5 @@
 #include "data/dokument/rohdaten_lesen.h"
+#include "data/dokument/rohdaten_scan.h"
 
 #include "data/pdf/pdf_aufbau.h"
 
@@ -38,11 +39,11 @@ bool nichtsZuLesen(const QByteArray& daten) {
 }
 
 // The scan over the whole file, every reader over its objects.
-RohdatenAuszug alleRohdaten(const QByteArray& daten) {
+RohdatenAuszug alleRohdaten(const GeteilterScan& scan) {
     RohdatenAuszug auszug;
     std::optional<PdfObjekte> objekte;
     try {
-        objekte = PdfObjekte::text(daten);
+        objekte = scan.objekte();
     } catch (...) {
         return auszug;
     }
@@ -58,17 +59,29 @@ RohdatenAuszug alleRohdaten(const QByteArray& daten) {
 RohdatenAuszug rohdatenLesen(const QByteArray& daten) {
     if (nichtsZuLesen(daten))
         return {};
-    return alleRohdaten(daten);
+    return alleRohdaten(GeteilterScan(daten));
 }
 
 RohdatenAuszug rohdatenLesen(const QByteArray& daten, const DateiAufbau& aufbau) {
+    return rohdatenLesen(GeteilterScan(daten), aufbau);
+}
+
+RohdatenAuszug rohdatenLesen(const GeteilterScan& scan, const DateiAufbau& aufbau) {
     if (aufbau.nichtsFuerRohdaten())
         return {};
-    return alleRohdaten(daten);
+    return alleRohdaten(scan);
 }
 
 QFuture<RohdatenAuszug> rohdatenLesenAsync(const QByteArray& daten) {
     return QtConcurrent::run([daten] { return rohdatenLesen(daten); });
+}
+
+QFuture<RohdatenAuszug> rohdatenLesenAsync(GeteilterScanPtr scan) {
+    return QtConcurrent::run([scan = std::move(scan)] {
+        if (nichtsZuLesen(scan->daten()))
+            return RohdatenAuszug();
+        return alleRohdaten(*scan);
+    });
 }
 
 }  // namespace velmor::rohdaten_lesen

@@ -472,13 +472,13 @@ QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, 
 }
 
 QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden,
-                                                    std::optional<QByteArray> roh) {
+                                                    GeteilterScanPtr roh) {
     const QList<int> seiten = gelesenSeiten(dokument);
     if (!roh || seiten.isEmpty())
         return einlesenMit(dokument, std::move(seitenNeuLaden), {});
     auto promise = std::make_shared<QPromise<EingeleseneAnmerkungen>>();
     promise->start();
-    auto farben = QtConcurrent::run([roh = std::move(*roh), seiten] { return _anmerkungsFarbenLesen(roh, seiten); });
+    auto farben = QtConcurrent::run([roh = std::move(roh), seiten] { return _anmerkungsFarbenLesen(roh->objekte(), seiten); });
     zukunft::wennFertig(nullptr, farben,
                         [promise, dokument, neuLaden = std::move(seitenNeuLaden)](
                             QFuture<QHash<int, AnmerkungsFarben>> f) mutable {
@@ -635,10 +635,9 @@ std::optional<quint32> anmerkungsFarbe(const QList<std::optional<double>>& kompo
     return 0xFF000000u | kanal(r) << 16 | kanal(g) << 8 | kanal(b);
 }
 
-QHash<int, AnmerkungsFarben> _anmerkungsFarbenLesen(const QByteArray& roh, const QList<int>& seiten) {
+QHash<int, AnmerkungsFarben> _anmerkungsFarbenLesen(const PdfObjekte& objekte, const QList<int>& seiten) {
     QHash<int, AnmerkungsFarben> ergebnis;
     try {
-        const PdfObjekte objekte = PdfObjekte::text(roh);
         const QList<qint64> nummern = objekte.seitenNummern();
         for (int index : seiten) {
             if (index < 0 || index >= nummern.size())

@@ -4,6 +4,7 @@
 // without an appearance stream, and nearly every annotation has one.
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/pdf/geteilter_scan.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,17 +29,22 @@ struct AnmerkungsFarben {
 std::optional<quint32> anmerkungsFarbe(const QList<std::optional<double>>& komponenten);
 
 // The /C entries of the annotations on `seiten` (0-based page indices) as
-// the own object reader finds them in the file's bytes; pages it cannot
-// find are left out, a file it cannot read gives none. Reads the whole
-// file: never on the window's thread.
-QHash<int, AnmerkungsFarben> _anmerkungsFarbenLesen(const QByteArray& roh, const QList<int>& seiten);
+// the own object reader finds them in the file's objects; pages it cannot
+// find are left out, objects it cannot read give none. Never on the
+// window's thread.
+QHash<int, AnmerkungsFarben> _anmerkungsFarbenLesen(const PdfObjekte& objekte, const QList<int>& seiten);
 
-// anmerkungenEinlesen; with `roh`, the file's bytes (for a protected file:
-// without its security), the colours of the annotations come from their /C
-// entries on every page where the own reader counts as many annotations as
-// the engine (a missing or empty /C: no colour), read off this thread first.
+// anmerkungenEinlesen; with `roh`, the scan of the file's bytes (for a
+// protected file: without its security), the colours of the annotations
+// come from their /C entries on every page where the own reader counts as
+// many annotations as the engine (a missing or empty /C: no colour), read
+// off this thread first.
 QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden,
-                                                    std::optional<QByteArray> roh);
+                                                    GeteilterScanPtr roh);
+
+// anhaengeLesen with the scan of the file's bytes that the other reads at
+// open share: the file is scanned once for all of them.
+QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten, GeteilterScanPtr roh);
 
 // The worker half with the colours found (by page index).
 AnmerkungenRoh _lesenImHintergrund(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular,

@@ -3,6 +3,7 @@
 // origins. None of these operations changes the document.
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/engine/anmerkungen_lesen.h"
 
 #include "kern/fehler.h"
 #include "data/pdf/pdf_objekte.h"
@@ -221,9 +222,9 @@ void namensbaum(const PdfObjekte& objekte, const PdfWert& knoten, int tiefe, QSe
                 namensbaum(objekte, kind, tiefe + 1, besucht, liste);
 }
 
-AnhangPlan anhangPlan(const QByteArray& roh, const QList<int>& seiten) {
+AnhangPlan anhangPlan(const GeteilterScan& roh, const QList<int>& seiten) {
     AnhangPlan plan;
-    auto objekte = std::make_shared<const PdfObjekte>(PdfObjekte::text(roh));
+    auto objekte = std::make_shared<const PdfObjekte>(roh.objekte());
     plan.objekte = objekte;
     const std::shared_ptr<const PdfDict> katalog =
         objekte->wurzel() ? objekte->dict(PdfWert(*objekte->wurzel())) : nullptr;
@@ -328,6 +329,11 @@ QFuture<Metadaten> metadatenLesen(const LeseQuelle& dokument) {
 
 QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten,
                                         std::optional<QByteArray> roh) {
+    return anhaengeLesen(dokument, seiten,
+                         roh ? std::make_shared<const GeteilterScan>(std::move(*roh)) : GeteilterScanPtr());
+}
+
+QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<int>& seiten, GeteilterScanPtr roh) {
     QList<int> gueltig;
     for (int index : seiten)
         if (index >= 0 && index < dokument.seitenzahl)
@@ -357,7 +363,7 @@ QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<i
     const auto anzahl = arbeiter.mitDokument(handle, [](FPDF_DOCUMENT d) {
         return _pdfiumLaden().FPDFDoc_GetAttachmentCount(d);
     });
-    zukunft::wennFertig(nullptr, anzahl, [=, roh = std::move(*roh)](QFuture<int> f) {
+    zukunft::wennFertig(nullptr, anzahl, [=, roh = std::move(roh)](QFuture<int> f) {
         try {
             if (f.result() <= 0 && gueltig.isEmpty()) {
                 promise->addResult(QList<AnhangPtr>());
@@ -369,7 +375,7 @@ QFuture<QList<AnhangPtr>> anhaengeLesen(const LeseQuelle& dokument, const QSet<i
             promise->finish();
             return;
         }
-        auto plan = QtConcurrent::run([roh, gueltig] { return std::make_shared<const AnhangPlan>(anhangPlan(roh, gueltig)); });
+        auto plan = QtConcurrent::run([roh, gueltig] { return std::make_shared<const AnhangPlan>(anhangPlan(*roh, gueltig)); });
         zukunft::wennFertig(nullptr, plan, [=](QFuture<std::shared_ptr<const AnhangPlan>> p) {
             AnhangPlanPtr fertig;
             try {

@@ -41,6 +41,16 @@ bool hatName(const PdfDict& d, QByteArrayView schluessel, QByteArrayView name) {
     return w && w->istName(name);
 }
 
+// Whether a dictionary may be a field above others: no annotation, or a
+// root field merged with its widget that lists kids of its own (some files
+// mark their top field so, drawn on no page). A widget below a field that
+// lists kids is no parent: those are leftovers, and its field is the
+// parent.
+bool annotationAlsEltern(const PdfDict& d) {
+    return !d.enthaelt("/Subtype") ||
+           (hatName(d, "/Subtype", "/Widget") && d.enthaelt("/Kids") && !d.enthaelt("/Parent"));
+}
+
 // The object numbers an array value names, the array written inline or
 // named by a reference.
 QList<qint64> verweiseIn(const PdfRoh& roh, const PdfWert* wert) {
@@ -119,7 +129,7 @@ std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayVi
     if (listetKind(roh, *eltern, kind, kinder))
         return eltern;
     const std::optional<PdfDict> d = dictAus(roh.dict(*eltern));
-    if (!d || d->enthaelt("/Subtype") || hatName(*d, "/Type", "/Pages") || hatName(*d, "/Type", "/Page") ||
+    if (!d || !annotationAlsEltern(*d) || hatName(*d, "/Type", "/Pages") || hatName(*d, "/Type", "/Page") ||
         hatName(*d, "/Type", "/Catalog"))
         return std::nullopt;
     if (d->enthaelt("/T") || d->enthaelt("/FT") || d->enthaelt("/Kids"))
@@ -130,13 +140,16 @@ std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayVi
 namespace {
 
 // A widget of a written page whose field is not in this file: its copy,
-// its source, the field above it there, and whether it names that field as
-// its /Parent (else the field only lists it).
+// its source, the field above it there, whether its copy has a /Parent to
+// set, and whether the source's /Parent names that field (else the field
+// only lists it, and the copy's /Parent, a number that means nothing here,
+// goes).
 struct Verwaist {
     qint64 nummer;
     int quelle;
     std::optional<qint64> eltern;
     bool mitParent = true;
+    bool nenntEltern = true;
 };
 
 // The copy of the parent fields of one file.
@@ -379,13 +392,13 @@ public:
     }
 
 private:
-    // A field above others: a dictionary (no stream, no annotation, no
-    // part of the page tree) with /Kids, or one without kids that names a
-    // kind or a name: widgets may name it as their /Parent without its
-    // listing them.
+    // A field above others: a dictionary (no stream, no annotation but a
+    // widget with kids, no part of the page tree) with /Kids, or one
+    // without kids that names a kind or a name: widgets may name it as
+    // their /Parent without its listing them.
     static bool istEltern(const PdfObjekte& objekte, qint64 nummer, const PdfWert& wert) {
         const std::shared_ptr<const PdfDict> d = wert.dict();
-        if (!d || objekte.istStrom(nummer) || d->enthaelt("/Subtype") || hatName(*d, "/Type", "/Pages") ||
+        if (!d || objekte.istStrom(nummer) || !annotationAlsEltern(*d) || hatName(*d, "/Type", "/Pages") ||
             hatName(*d, "/Type", "/Page"))
             return false;
         return d->enthaelt("/Kids") || d->enthaelt("/T") || d->enthaelt("/FT");
@@ -592,7 +605,9 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
                     continue;
                 verwaist.append({a, q, eltern, false});
             } else {
-                verwaist.append({a, q, eltern, true});
+                const PdfWert* quellParent = sd->wert("/Parent");
+                const std::optional<PdfVerweis> genannt = quellParent ? quellParent->verweis() : std::nullopt;
+                verwaist.append({a, q, eltern, true, eltern && genannt && genannt->nummer == *eltern});
             }
         }
         for (qsizetype k = 0; k < neue.size(); ++k) {
@@ -608,7 +623,8 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
     // Each widget names the copy of its parent; one whose parent cannot be
     // had from the source loses the reference rather than keep a number
     // that names something else here. A widget its field only lists stays
-    // without /Parent, as the source has it.
+    // without /Parent, as the source has it, and so does one whose /Parent
+    // there named no field: readers name it as they named it there.
     for (const Verwaist& w : verwaist) {
         const std::optional<qint64> eltern = w.eltern ? uebernahme.feld(w.quelle, *w.eltern) : std::nullopt;
         if (!w.mitParent)
@@ -616,7 +632,7 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
         const std::optional<QByteArray> dict = aenderungen.dict(w.nummer);
         if (!dict)
             continue;
-        if (const std::optional<QByteArray> neu = elternSetzen(*dict, eltern))
+        if (const std::optional<QByteArray> neu = elternSetzen(*dict, w.nenntEltern ? eltern : std::nullopt))
             aenderungen.setzen(w.nummer, *neu);
     }
 

@@ -2,6 +2,7 @@
 // page list through raw object texts.
 #include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
@@ -227,16 +228,32 @@ QList<qint64> seitenObjekte(const PdfRoh& roh) {
             continue;
         const QByteArrayView d(*dict);
         qsizetype kinderStart = -1;
-        for (qsizetype k = d.indexOf("/Kids"); k >= 0 && kinderStart < 0; k = d.indexOf("/Kids", k + 1)) {
-            const qsizetype klammer = leerEnde(d, k + 5, d.size());
-            if (klammer < d.size() && d[klammer] == '[')
-                kinderStart = klammer + 1;
+        qsizetype kinderEnde = -1;
+        // The node's own /Kids: a /Kids nested in one of its values (a
+        // damaged file's resources may carry one) makes no page a node.
+        // Only a dictionary that does not parse is searched as text.
+        if (const std::optional<QList<DictEintrag>> eintraege = dictEintraege(d)) {
+            for (const DictEintrag& e : *eintraege) {
+                const qsizetype klammer = leerEnde(d, e.wertStart, e.ende);
+                if (e.schluessel == "/Kids" && klammer < e.ende && d[klammer] == '[') {
+                    kinderStart = klammer + 1;
+                    kinderEnde = e.ende;
+                    break;
+                }
+            }
+        } else {
+            for (qsizetype k = d.indexOf("/Kids"); k >= 0 && kinderStart < 0; k = d.indexOf("/Kids", k + 1)) {
+                const qsizetype klammer = leerEnde(d, k + 5, d.size());
+                if (klammer < d.size() && d[klammer] == '[')
+                    kinderStart = klammer + 1;
+            }
         }
         if (kinderStart < 0) {
             seiten.append(knoten);
             continue;
         }
-        qsizetype kinderEnde = d.indexOf(']', kinderStart);
+        if (kinderEnde < 0)
+            kinderEnde = d.indexOf(']', kinderStart);
         if (kinderEnde < 0)
             kinderEnde = d.size();
         std::vector<qint64> kinder;

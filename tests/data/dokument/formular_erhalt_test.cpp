@@ -62,8 +62,6 @@ struct Fall {
     QStringList andereNachher = {};
     // The value the reopened program reads, where it is not the one set.
     QString wiederGelesen = {};
-    // Saved by appending only.
-    bool nurAngehaengt = false;
 };
 
 QList<Fall> faelle() {
@@ -196,7 +194,7 @@ QList<Fall> faelle() {
                         {11, widget("3 0 R", "20 200 120 220", "/FT /Tx /Parent 9 0 R /T (a) /V (x)")},
                         {13, widget("5 0 R", "20 200 120 220", "/FT /Tx /Parent 9 0 R /T (b) /V (y)")},
                         {12, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")}}),
-              "Name", "Berta", "u:Berta", {}, {}, true});
+              "Name", "Berta", "u:Berta"});
     // One widget on the first and the last page.
     f.append({"Widget auf zwei Seiten",
               formularPdf("/AcroForm << /Fields [12 0 R 14 0 R] >>", {"12 0 R 14 0 R", {}, "12 0 R"},
@@ -329,8 +327,6 @@ TEST(FormularErhalt, GespeicherteFormulareBehaltenIhreFelder) {
     for (const Fall& fall : faelle()) {
         const QStringList formVorher = formEintraege(fall.pdf);
         for (const bool neuSchreiben : {false, true}) {
-            if (neuSchreiben && fall.nurAngehaengt)
-                continue;
             const std::string name = fall.name.toStdString() + (neuSchreiben ? " (neu geschrieben)" : " (angehängt)");
             auto m = test::warteAuf(dokument_laden::oeffnen(fall.pdf, "formular.pdf", {}));
             const QStringList vorher = modellFelder(*m);

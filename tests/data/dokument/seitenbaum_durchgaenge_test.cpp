@@ -30,6 +30,27 @@ QByteArray katalogMitBaum() {
     });
 }
 
+// A page whose resources carry a /Kids of their own (a damaged file's
+// leftovers, which the engine writes back as it read them): the page is
+// still a page, not a node of the tree.
+QByteArray kidsInDenRessourcen() {
+    return test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+            "/Resources << /Font << /F1 5 0 R >> /ColorSpace << /Kids [3 0 R] >> >> >>"},
+        {4, "<< /Length 35 >>\nstream\nBT /F1 12 Tf 10 100 Td (Eins) Tj ET\nendstream"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    });
+}
+
+// A catalog that never ends, its page tree written inline and cut off in a
+// stream, without cross-reference data: the engine still reads one page.
+QByteArray abgebrochenerKatalog() {
+    return "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages << /Type /Page /MediaBox [0 0 200 200] /Contents << >>\n"
+           "stream\n" + QByteArray(200, '0') + "\nendobj\ntrailer\n<< /Root 1 0 R >>\n";
+}
+
 }  // namespace
 
 TEST(SeitenbaumDurchgaenge, WasEinDurchgangNichtSchreibenKannWirdGenannt) {
@@ -55,20 +76,35 @@ TEST(SeitenbaumDurchgaenge, WasEinDurchgangNichtSchreibenKannWirdGenannt) {
          [](PdfBearbeitung& m) { struktur_bearbeitung::seitenuebergangSetzen(m, Seitenuebergang{"Dissolve", 1}); },
          "Seitenübergänge", "/Trans"},
     };
-    const QByteArray pdf = katalogMitBaum();
-    for (const Fall& f : faelle) {
-        for (const bool anhaengen : {true, false}) {
-            SCOPED_TRACE(std::string(f.name) + (anhaengen ? ", update" : ", rewrite"));
-            auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "katalog.pdf", {}));
-            ASSERT_EQ(m->seitenzahl(), 1);
-            f.aendern(*m);
-            const SpeicherErgebnis e = test::warteAuf(dokument_speichern::schreiben(
-                *m, m->eintraege(), {.anhaengen = anhaengen, .mitAnmerkungen = true, .mitAnhaengen = true}));
-            // Written, or named as not written: never neither.
-            const bool geschrieben = e.pdf.contains(f.schluessel);
-            EXPECT_NE(geschrieben, e.uebersprungen.contains(sprache::tr(f.durchgang)))
-                << e.uebersprungen.join(", ").toStdString();
-            test::warteAuf(m->dispose());
+    struct Datei {
+        const char* name;
+        QByteArray pdf;
+        // Whether every pass must write its part: the passes' reader can
+        // follow this page tree.
+        bool lesbar;
+    };
+    const QList<Datei> dateien{
+        {"Baum im Katalog", katalogMitBaum(), false},
+        {"/Kids in den Ressourcen", kidsInDenRessourcen(), true},
+        {"abgebrochener Katalog", abgebrochenerKatalog(), false},
+    };
+    for (const Datei& d : dateien) {
+        for (const Fall& f : faelle) {
+            for (const bool anhaengen : {true, false}) {
+                SCOPED_TRACE(std::string(d.name) + ", " + f.name + (anhaengen ? ", update" : ", rewrite"));
+                auto m = test::warteAuf(dokument_laden::oeffnen(d.pdf, "katalog.pdf", {}));
+                ASSERT_EQ(m->seitenzahl(), 1);
+                f.aendern(*m);
+                const SpeicherErgebnis e = test::warteAuf(dokument_speichern::schreiben(
+                    *m, m->eintraege(), {.anhaengen = anhaengen, .mitAnmerkungen = true, .mitAnhaengen = true}));
+                // Written, or named as not written: never neither.
+                const bool geschrieben = e.pdf.contains(f.schluessel);
+                const bool genannt = e.uebersprungen.contains(sprache::tr(f.durchgang));
+                EXPECT_NE(geschrieben, genannt) << e.uebersprungen.join(", ").toStdString();
+                if (d.lesbar)
+                    EXPECT_TRUE(geschrieben) << e.uebersprungen.join(", ").toStdString();
+                test::warteAuf(m->dispose());
+            }
         }
     }
 }

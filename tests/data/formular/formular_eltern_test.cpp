@@ -200,3 +200,50 @@ TEST(FeldEltern, ClickFormUnveraendertGespeichert) {
     EXPECT_EQ(wurzelFelder(pdf).join(u',').toStdString(), "readOnlyCheckbox,checkbox,readOnlyRadioButton,radioButton");
     EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
 }
+
+TEST(FeldEltern, EinFeldDasAuchWidgetIstBleibtUeberSeinenKindern) {
+    // The root field is marked as a widget too and stands on no page; its
+    // kids are on both pages, naming it as /Parent or only listed by it.
+    for (const QByteArray parent : {QByteArray(" /Parent 10 0 R"), QByteArray()}) {
+        SCOPED_TRACE(parent.isEmpty() ? "only listed" : "with /Parent");
+        const auto kind = [&](const char* name, int seite, int y) {
+            return "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + QByteArray(name) + ") /V (" + name + ") /P " +
+                   QByteArray::number(seite) + " 0 R /Rect [10 " + QByteArray::number(y) + " 110 " +
+                   QByteArray::number(y + 20) + "]" + parent + " >>";
+        };
+        const QByteArray quelle = test::pdfAusNummerierten({
+            {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [11 0 R 12 0 R] >>"},
+            {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [13 0 R] >>"},
+            {10, "<< /Type /Annot /Subtype /Widget /T (Mein) /Rect [100 100 200 200] /Kids [11 0 R 12 0 R 13 0 R] >>"},
+            {11, kind("a", 3, 200)},
+            {12, kind("b", 3, 100)},
+            {13, kind("c", 4, 200)},
+        });
+        const QByteArray pdf = gespeichert(quelle, {1, 0});
+        EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+        EXPECT_EQ(wurzelFelder(pdf), QStringList{"Mein"});
+        EXPECT_EQ(felderLaut(pdf), felderLaut(quelle));
+        // Its copy lists the three written kids; each names the copy as
+        // its /Parent where the source's kid did.
+        const PdfObjekte objekte = PdfObjekte::text(pdf);
+        QStringList kinder;
+        for (const qint64 n : objekte.objektNummern())
+            if (const auto d = objekte.dict(PdfVerweis{n}); d && d->wert("/Kids") && d->wert("/T"))
+                for (const PdfWert& k : *objekte.array(*d->wert("/Kids")))
+                    if (const auto kd = objekte.dict(k); kd && kd->wert("/T"))
+                        kinder << kd->wert("/T")->zeichenkette()->text();
+        kinder.sort();
+        EXPECT_EQ(kinder, (QStringList{"a", "b", "c"}));
+        int mitParent = 0;
+        for (const qint64 n : objekte.objektNummern())
+            if (const auto d = objekte.dict(PdfVerweis{n}); d && d->wert("/V") && d->wert("/Parent")) {
+                const auto eltern = objekte.dict(*d->wert("/Parent"));
+                ASSERT_TRUE(eltern && eltern->wert("/T"));
+                EXPECT_EQ(eltern->wert("/T")->zeichenkette()->text(), "Mein");
+                ++mitParent;
+            }
+        EXPECT_EQ(mitParent, parent.isEmpty() ? 0 : 3);
+    }
+}
