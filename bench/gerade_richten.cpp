@@ -4,8 +4,11 @@
 // - the pixel work alone on the rendered pages, level as printed and turned
 //   by 2° (our estimate, turn and JPEG against convert reading the PNG,
 //   deskewing and writing a JPEG of the same quality);
-// - the whole operation of the edit model on the level pages (each page
-//   written alone, rendered at 200 dpi and measured; nothing to replace).
+// - the whole operation of the edit model on a scanned document: the same
+//   pages turned by 2°, each stored as a full-page JPEG as a scanner writes
+//   them (each page checked, rendered at 200 dpi, measured, turned back and
+//   replaced).
+#include "data/dokument/bilder_pdf.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/gerade_richten.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -15,6 +18,7 @@
 #include "l10n/sprache.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -129,29 +133,46 @@ BENCHMARK(PixelGerade)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteratio
 static void PixelSchraeg(benchmark::State& state) { vergleichen(state, true); }
 BENCHMARK(PixelSchraeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// The turned pages as a scanned document: one JPEG per A4 page; not timed.
+QByteArray gescanntesDokument(const QStringList& dateien) {
+    QList<BildSeite> seiten;
+    for (const QString& d : dateien) {
+        QByteArray jpeg;
+        QBuffer puffer(&jpeg);
+        puffer.open(QIODevice::WriteOnly);
+        QImage(d).convertToFormat(QImage::Format_RGB32).save(&puffer, "JPEG", 88);
+        seiten.append({jpeg, 595, 842});
+    }
+    return test::warteAuf(bilder_pdf::bilderPdf(seiten));
+}
+
 static void ModellGanz(benchmark::State& state) {
-    const bench::Vorlage& v = bench::handbuchVorlage();
     const Seiten& s = seiten();
+    if (s.schraeg.isEmpty()) {
+        state.SkipWithError("keine Seiten gerendert");
+        return;
+    }
+    const QByteArray scan = gescanntesDokument(s.schraeg);
     QSet<int> indizes;
-    for (int i = erste; i < erste + seitenZahl && i < v.seiten; ++i)
+    for (int i = 0; i < s.schraeg.size(); ++i)
         indizes << i;
     double unsere = 0, im = 0;
     for (auto _ : state) {
-        auto modell = test::warteAuf(dokument_laden::oeffnen(v.pdf, QStringLiteral("handbuch.pdf")));
+        auto modell = test::warteAuf(dokument_laden::oeffnen(scan, QStringLiteral("scan.pdf")));
         QElapsedTimer uhr;
         uhr.start();
         const auto ergebnis = test::warteAuf(umschreiben::geradeRichten(*modell, indizes));
         const double t = uhr.nsecsElapsed() / 1e9;
         test::warteAuf(modell->dispose());
         QTemporaryDir aus;
-        im += convertZeit(s.gerade, aus.path());
+        im += convertZeit(s.schraeg, aus.path());
         state.SetIterationTime(t);
         unsere += t;
         state.counters["ersetzt"] = double(ergebnis.seiten.size());
     }
     const double n = double(state.iterations());
-    std::printf("Gerade richten im Modell (%lld Seiten, mit Schreiben und Rendern): unsere %.2f s, "
-                "convert -deskew 40%% %.2f s, Verhältnis %.2f\n",
+    std::printf("Gerade richten im Modell (%lld gescannte Seiten, um 2° gedreht, mit Schreiben und Rendern): "
+                "unsere %.2f s, convert -deskew 40%% %.2f s, Verhältnis %.2f\n",
                 qlonglong(indizes.size()), unsere / n, im / n, im > 0 ? unsere / im : 0.0);
 }
 BENCHMARK(ModellGanz)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

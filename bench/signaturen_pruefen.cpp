@@ -93,12 +93,16 @@ static void SignaturenPruefen(benchmark::State& state) {
         state.counters["pdfsig_s"] = ihre / n;
         state.counters["Verhaeltnis"] = unsere / ihre;
     }
+    std::printf("Eine Signatur (%.1f MB): unsere %.3f s, pdfsig -nocert %.3f s, Verhältnis %.2f\n",
+                signiert.size() / 1e6, unsere / n, ihre / n, ihre > 0 ? unsere / ihre : 0.0);
 }
 BENCHMARK(SignaturenPruefen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A file of many signatures (VELMOR_BENCH_VIELE, else a page signed 300
 // times here, one update each): every signature checked in one run, what
-// followed each revision and our check of each value, as the panel does.
+// followed each revision and our check of each value, as the panel does;
+// beside `pdfsig -nocert` checking every signature value of the same file,
+// timed once in the same run.
 static void VieleSignaturenPruefen(benchmark::State& state) {
     QByteArray datei;
     if (const QString pfad = qEnvironmentVariable("VELMOR_BENCH_VIELE"); !pfad.isEmpty()) {
@@ -116,7 +120,16 @@ static void VieleSignaturenPruefen(benchmark::State& state) {
             datei = test::signiertesPdf(datei, [&](const QByteArray& d) { return cms::cmsSignieren(d, pfx, true); },
                                         {.platz = 8192, .dazu = true});
     }
+    QTemporaryDir ordner;
+    const QString pfad = ordner.filePath(QStringLiteral("viele.pdf"));
+    {
+        QFile f(pfad);
+        f.open(QIODevice::WriteOnly);
+        f.write(datei);
+    }
+    const double ihre = pdfsigSekunden(pfad);
     int geprueft = 0, gueltig = 0;
+    double unsere = 0;
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
@@ -128,11 +141,20 @@ static void VieleSignaturenPruefen(benchmark::State& state) {
                 ++geprueft;
                 gueltig += e->cms.gueltig ? 1 : 0;
             }
-        state.SetIterationTime(uhr.nsecsElapsed() / 1e9);
+        const double sekunden = uhr.nsecsElapsed() / 1e9;
+        state.SetIterationTime(sekunden);
+        unsere += sekunden;
     }
+    const double n = double(state.iterations());
     state.counters["MB"] = datei.size() / 1e6;
     state.counters["geprueft"] = geprueft;
     state.counters["gueltig"] = gueltig;
+    if (ihre > 0) {
+        state.counters["pdfsig_s"] = ihre;
+        state.counters["Verhaeltnis"] = unsere / n / ihre;
+    }
+    std::printf("Viele Signaturen (%d geprüft, %.1f MB): unsere %.2f s, pdfsig -nocert %.2f s, Verhältnis %.2f\n",
+                geprueft, datei.size() / 1e6, unsere / n, ihre, ihre > 0 ? unsere / n / ihre : 0.0);
 }
 BENCHMARK(VieleSignaturenPruefen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 

@@ -574,6 +574,7 @@ int FPDFPage_GetAnnotIndex(FPDF_PAGE page, FPDF_ANNOTATION annot);
 int FPDFAnnot_GetObjectCount(FPDF_ANNOTATION annot);
 FPDF_PAGEOBJECT FPDFAnnot_GetObject(FPDF_ANNOTATION annot, int index);
 int FPDFAnnot_GetFormFieldFlags(FPDF_FORMHANDLE handle, FPDF_ANNOTATION annot);
+FPDF_BOOL FPDFAnnot_SetFormFieldFlags(FPDF_FORMHANDLE handle, FPDF_ANNOTATION annot, int flags);
 unsigned long FPDFAnnot_GetFormFieldName(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot, FPDF_WCHAR* buffer,
                                          unsigned long buflen);
 int FPDFAnnot_GetFormFieldType(FPDF_FORMHANDLE hHandle, FPDF_ANNOTATION annot);
@@ -953,6 +954,7 @@ FPDF_BOOL FPDFPageObjMark_SetStringParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT
     X(FPDFAnnot_GetObjectCount)          \
     X(FPDFAnnot_GetObject)               \
     X(FPDFAnnot_GetFormFieldFlags)       \
+    X(FPDFAnnot_SetFormFieldFlags)       \
     X(FPDFAnnot_GetFormFieldName)        \
     X(FPDFAnnot_GetFormFieldType)        \
     X(FPDFAnnot_GetFormAdditionalActionJavaScript) \

@@ -16,6 +16,8 @@
 #include "gemeinsam/testhilfe.h"
 #include "kanaele.h"
 #include "l10n/sprache.h"
+#include "plattform/kanal.h"
+#include "plattform/kanal_codec.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -427,4 +429,42 @@ TEST_F(SignierDienstTest, VertrautNurMitSchluesselZumSignieren) {
         EXPECT_TRUE(e.wert().wahrheit("gueltig"));
         EXPECT_EQ(e.wert().wahrheit("vertraut"), vertraut);
     }
+}
+
+// The host writes its fixed German texts, some with the system's reason
+// after them; the user reads them in the chosen language, the reason as the
+// system gave it.
+TEST(SignaturDienstMeldungen, TexteDesHostsInDerGewaehltenSprache) {
+    KanalBote bote;
+    QString meldung;
+    bote.setzeEmpfaenger(KanalBote::Seite::host, SignaturDienst::kanalName,
+                         [&meldung](const QByteArray&, const KanalBote::Antwort& antwort) {
+                             antwort(kanal_codec::ergebnisKodieren(
+                                 KanalErgebnis::fehler({QStringLiteral("fehler"), meldung, {}})));
+                         });
+    SignaturDienst::verbinden(&bote);
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    struct Fall {
+        QString vomHost;
+        QString gezeigt;
+    };
+    for (const Fall& f : {
+             Fall{"PFX-Datei nicht lesbar (Kennwort falsch?): mac verify failure",
+                  "PFX file not readable (wrong password?): mac verify failure"},
+             Fall{"Signieren fehlgeschlagen: invalid digest", sprache::tr("Signieren fehlgeschlagen: {0}", {"invalid digest"})},
+             Fall{"Zertifikat nicht gefunden", sprache::tr("Zertifikat nicht gefunden")},
+             Fall{"", sprache::tr("Signieren fehlgeschlagen")},
+         }) {
+        SCOPED_TRACE(f.vomHost.toStdString());
+        meldung = f.vomHost;
+        try {
+            test::warteAuf(SignaturDienst::signieren("%PDF", QStringLiteral("AB"), {}, false, std::nullopt, {}));
+            ADD_FAILURE() << "no error";
+        } catch (const Fehler& e) {
+            EXPECT_EQ(e.text(), f.gezeigt);
+        }
+    }
+    EXPECT_NE(sprache::tr("Zertifikat nicht gefunden"), QStringLiteral("Zertifikat nicht gefunden"));
+    Sprache::setzeGewaehlt(std::nullopt);
+    SignaturDienst::verbinden(nullptr);
 }

@@ -13,6 +13,7 @@
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/scan_seite.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/waehler_attrappe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -47,36 +48,12 @@ QByteArray scanDokument() {
                                {595, 842, 0, gleich, {}}});
 }
 
-// A scanned page: one JPEG picture of bars turned by `grad` (none: white
-// paper), covering the whole A4 page.
-QByteArray scanBild(std::optional<double> grad) {
-    const int breite = 620, hoehe = 877;
-    QImage bild(breite, hoehe, QImage::Format_RGB32);
-    bild.fill(Qt::white);
-    if (grad) {
-        QPainter maler(&bild);
-        maler.setRenderHint(QPainter::Antialiasing);
-        maler.translate(breite / 2.0, hoehe / 2.0);
-        maler.rotate(*grad);
-        maler.translate(-breite / 2.0, -hoehe / 2.0);
-        const int zeile = std::max(6, hoehe / 60);
-        for (int y = hoehe / 8; y < hoehe * 7 / 8; y += zeile * 2)
-            for (int x = breite / 8; x < breite * 7 / 8; x += breite / 12)
-                maler.fillRect(QRectF(x, y, breite / 14.0, zeile * 0.7), Qt::black);
-    }
-    QByteArray jpeg;
-    QBuffer puffer(&jpeg);
-    puffer.open(QIODevice::WriteOnly);
-    bild.save(&puffer, "JPEG", 90);
-    return jpeg;
-}
-
 // The same five pages as scans: only scanned pages are straightened.
 QByteArray gescanntesDokument() {
     QList<BildSeite> seiten;
     for (const std::optional<double> grad : {std::optional<double>(2), std::optional<double>(), std::optional<double>(),
                                              std::optional<double>(0), std::optional<double>(0)})
-        seiten.append({scanBild(grad), 595, 842});
+        seiten.append({test::scanJpeg(620, 877, grad), 595, 842});
     return test::warteAuf(bilder_pdf::bilderPdf(seiten));
 }
 

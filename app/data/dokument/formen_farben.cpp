@@ -99,6 +99,8 @@ std::optional<InhaltErgebnis> inhaltUmfaerben(QByteArrayView inhalt, const Farbr
     constexpr int fenster = 6;
     Token operanden[fenster];
     int anzahl = 0;
+    // Where the operands since the last operator begin.
+    qsizetype operandenAb = 0;
     const auto operand = [&](int vonHinten) -> QByteArrayView {
         const Token& t = operanden[(anzahl - 1 - vonHinten) % fenster];
         return inhalt.sliced(t.start, t.ende - t.start);
@@ -147,6 +149,8 @@ std::optional<InhaltErgebnis> inhaltUmfaerben(QByteArrayView inhalt, const Farbr
             istOperator = !((z >= '0' && z <= '9') || z == '-' || z == '+' || z == '.');
         }
         if (!istOperator) {
+            if (anzahl == 0)
+                operandenAb = t.start;
             operanden[anzahl % fenster] = t;
             ++anzahl;
             i = t.ende;
@@ -254,6 +258,10 @@ std::optional<InhaltErgebnis> inhaltUmfaerben(QByteArrayView inhalt, const Farbr
         i = t.ende;
     }
     aus += inhalt.sliced(kopiertBis);
+    // Nothing after the last operator was replaced: the open operands end
+    // the output as they ended the input.
+    if (anzahl > 0)
+        ergebnis.offen = n - operandenAb;
     return ergebnis;
 }
 
@@ -303,17 +311,54 @@ private:
                     stroeme.append(teil->nummer);
         }
         const std::shared_ptr<const PdfDict> ressourcen = ressourcenVon(seite);
-        QHash<QByteArray, int> gezeichnet;
+        // The streams are one content: operands a stream leaves open move to
+        // the start of the next one, and the streams they join are written
+        // together or not at all. A stream shared with a page done before,
+        // or not readable, is left and joins nothing.
+        struct Teil {
+            qint64 nummer = 0;
+            std::optional<QByteArray> original;
+            std::optional<InhaltErgebnis> neu;
+        };
+        QList<Teil> teile;
         for (const qint64 strom : std::as_const(stroeme)) {
             if (_umgeschrieben.contains(strom))
                 continue;
             _umgeschrieben.insert(strom);
-            const std::optional<QByteArray> daten = lesen(strom, qint64(64) << 20);
-            if (!daten) {
+            Teil teil{strom, lesen(strom, qint64(64) << 20), {}};
+            if (!teil.original)
                 ++_uebersprungen;
+            teile.append(std::move(teil));
+        }
+        QByteArray uebertrag;
+        qsizetype laufAb = 0;
+        for (qsizetype k = 0; k < teile.size(); ++k) {
+            Teil& teil = teile[k];
+            if (!teil.original) {
+                laufAb = k + 1;
                 continue;
             }
-            const QHash<QByteArray, int> hier = umschreiben(strom, *daten, ressourcen);
+            teil.neu = inhaltUmfaerben(uebertrag.isEmpty() ? *teil.original : uebertrag + '\n' + *teil.original,
+                                       raeume(ressourcen), _farbe, _bilder);
+            uebertrag.clear();
+            if (!teil.neu) {
+                for (qsizetype j = laufAb; j < k; ++j)
+                    teile[j].neu.reset();
+                laufAb = k + 1;
+                continue;
+            }
+            if (teil.neu->offen > 0 && k + 1 < teile.size() && teile[k + 1].original) {
+                uebertrag = teil.neu->inhalt.right(teil.neu->offen);
+                teil.neu->inhalt.chop(teil.neu->offen);
+            } else {
+                laufAb = k + 1;
+            }
+        }
+        QHash<QByteArray, int> gezeichnet;
+        for (Teil& teil : teile) {
+            if (!teil.original)
+                continue;
+            const QHash<QByteArray, int> hier = ablegen(teil.nummer, *teil.original, std::move(teil.neu));
             for (auto it = hier.cbegin(); it != hier.cend(); ++it)
                 gezeichnet[it.key()] += it.value();
         }
@@ -559,7 +604,12 @@ private:
     // Rewrites one content stream; the XObjects it draws, by name.
     QHash<QByteArray, int> umschreiben(qint64 nummer, const QByteArray& daten,
                                        const std::shared_ptr<const PdfDict>& ressourcen) {
-        const std::optional<InhaltErgebnis> neu = inhaltUmfaerben(daten, raeume(ressourcen), _farbe, _bilder);
+        return ablegen(nummer, daten, inhaltUmfaerben(daten, raeume(ressourcen), _farbe, _bilder));
+    }
+
+    // Stores the rewritten stream when it differs from the file's `daten`;
+    // none counts the stream as not rewritten.
+    QHash<QByteArray, int> ablegen(qint64 nummer, const QByteArray& daten, std::optional<InhaltErgebnis> neu) {
         const std::optional<QByteArray> dict = _roh.dict(nummer);
         std::optional<QByteArray> rest = dict;
         for (const char* schluessel : {"/Filter", "/DecodeParms", "/Length"})

@@ -34,6 +34,10 @@ struct InhaltErgebnis {
     int bilderUebrig = 0;
     // The XObjects the stream draws (Do), by name, with how often.
     QHash<QByteArray, int> gezeichnet;
+    // Bytes at the end of `inhalt` that are operands of no operator yet:
+    // a page's streams are one content, and some writers end a stream
+    // between an operator's operands and the operator.
+    qsizetype offen = 0;
 };
 
 // The content stream with every fill and stroke colour (g G rg RG k K, and

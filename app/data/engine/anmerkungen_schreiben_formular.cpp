@@ -16,7 +16,6 @@
 
 #include <algorithm>
 
-#include <dlfcn.h>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -130,21 +129,16 @@ Gefuellt wertSetzen(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION w
     const int flags = pd.FPDFAnnot_GetFormFieldFlags(formular, widget);
     if (!(flags & nurLesen))
         return wertEingeben(formular, seite, widget, wert, exporte);
-    // Only filling sets field flags: looked up here in the loaded library
-    // rather than bound for every engine user.
-    using FlagsSetzen = FPDF_BOOL (*)(FPDF_FORMHANDLE, FPDF_ANNOTATION, int);
-    static const auto setzen =
-        reinterpret_cast<FlagsSetzen>(pd.bibliothek ? dlsym(pd.bibliothek, "FPDFAnnot_SetFormFieldFlags") : nullptr);
-    if (!setzen || !setzen(formular, widget, flags & ~nurLesen))
+    if (!pd.FPDFAnnot_SetFormFieldFlags(formular, widget, flags & ~nurLesen))
         return Gefuellt::verweigert;
     Gefuellt ergebnis = Gefuellt::verweigert;
     try {
         ergebnis = wertEingeben(formular, seite, widget, wert, exporte);
     } catch (...) {
-        setzen(formular, widget, flags);
+        pd.FPDFAnnot_SetFormFieldFlags(formular, widget, flags);
         throw;
     }
-    setzen(formular, widget, flags);
+    pd.FPDFAnnot_SetFormFieldFlags(formular, widget, flags);
     return ergebnis;
 }
 

@@ -6,6 +6,7 @@
 #include "data/engine/anmerkungen_lesen.h"
 
 #include "kern/fehler.h"
+#include "data/pdf/info_schluessel.h"
 #include "data/pdf/pdf_objekte.h"
 #include "l10n/sprache.h"
 #include "plattform/engine_arbeiter.h"
@@ -22,10 +23,6 @@ namespace velmor::anmerkungen_schreiben {
 namespace {
 
 constexpr int typDateianhang = 17;
-
-// The keys of the document information that the system reads, in order.
-constexpr std::array<const char*, 8> infoSchluessel = {"Title",   "Author",   "Subject",      "Keywords",
-                                                       "Creator", "Producer", "CreationDate", "ModDate"};
 
 }  // namespace
 
@@ -416,12 +413,13 @@ QFuture<QList<PdfPunkt>> seitenUrsprunge(const QList<SeitenVerweis>& seiten) {
 Metadaten _metadatenImHintergrund(FPDF_DOCUMENT dokument) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     Metadaten info;
-    for (const char* schluessel : infoSchluessel) {
+    for (const std::string_view schluessel : standardInfoSchluessel) {
+        // The views name literals, which end in a zero the engine reads.
         const QString wert = _breitLesen([&](void* puffer, unsigned long laenge) {
-            return pd.FPDF_GetMetaText(dokument, schluessel, puffer, laenge);
+            return pd.FPDF_GetMetaText(dokument, schluessel.data(), puffer, laenge);
         });
         if (!wert.trimmed().isEmpty())
-            info.append({QString::fromLatin1(schluessel), wert});
+            info.append({QString::fromLatin1(schluessel.data(), qsizetype(schluessel.size())), wert});
     }
     return info;
 }

@@ -60,6 +60,22 @@ QString hostGrund(const QString& text) {
     return sprache::tr("Von der Prüfung des Systems abgelehnt ({0})", {grund});
 }
 
+// The host's refusal as an error whose text is said in the active
+// language: the host writes its fixed German texts, some with the system's
+// reason after them, which stays as the system gave it.
+ZustandsFehler hostFehler(const QString& meldung) {
+    // untranslated: the host's own texts, looked up when shown.
+    static const QStringList vorlagen = {QStringLiteral("PFX-Datei nicht lesbar (Kennwort falsch?): {0}"),
+                                         QStringLiteral("Signieren fehlgeschlagen: {0}"),
+                                         QStringLiteral("Privater Schlüssel nicht verfügbar: {0}")};
+    for (const QString& vorlage : vorlagen) {
+        const QString vorn = vorlage.chopped(3);
+        if (meldung.startsWith(vorn))
+            return ZustandsFehler(vorlage, {meldung.sliced(vorn.size())});
+    }
+    return ZustandsFehler(meldung);
+}
+
 }  // namespace
 
 void SignaturDienst::verbinden(KanalBote* bote) { klient().verbinden(bote); }
@@ -77,7 +93,7 @@ QFuture<SignaturErgebnis> SignaturDienst::_nativ(const QByteArray& daten, bool p
     return rufen(QStringLiteral("signieren"), argument).then([](const KanalErgebnis& e) {
         if (e.istFehler()) {
             const QString meldung = e.fehlerWert().meldung;
-            throw ZustandsFehler(meldung.isEmpty() ? QStringLiteral("Signieren fehlgeschlagen") : meldung);
+            throw hostFehler(meldung.isEmpty() ? QStringLiteral("Signieren fehlgeschlagen") : meldung);
         }
         if (!e.istErfolg())
             throw ZustandsFehler(QStringLiteral("Signieren mit Zertifikaten des Systems wird hier nicht angeboten"));
@@ -132,7 +148,7 @@ QString SignaturDienst::pfxAussteller(const QByteArray& pfx, const QString& kenn
 QFuture<QList<ZertifikatEintrag>> SignaturDienst::zertifikate() {
     return rufen(QStringLiteral("zertifikate")).then([](const KanalErgebnis& e) {
         if (e.istFehler())
-            throw ZustandsFehler(e.fehlerWert().meldung);
+            throw hostFehler(e.fehlerWert().meldung);
         QList<ZertifikatEintrag> liste;
         if (!e.istErfolg())
             return liste;
@@ -168,7 +184,7 @@ QFuture<PruefErgebnis> SignaturDienst::pruefen(const QByteArray& daten, const QB
         if (e.istNichtImplementiert())
             return r;
         if (e.istFehler())
-            throw ZustandsFehler(e.fehlerWert().meldung);
+            throw hostFehler(e.fehlerWert().meldung);
         const KanalWert& antwort = e.wert();
         if (!antwort.istNull() && !antwort.als<KanalWert::Karte>())
             throw FormatFehler(QStringLiteral("Antwort des Signaturdienstes nicht lesbar"));

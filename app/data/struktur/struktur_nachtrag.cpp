@@ -2,6 +2,7 @@
 #include "data/struktur/struktur_nachtrag.h"
 
 #include "kern/fehler.h"
+#include "data/pdf/info_schluessel.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/struktur/lesezeichen.h"
 
@@ -135,8 +136,12 @@ PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString,
 }
 
 QList<QPair<QByteArray, QByteArray>> infoZusaetze(const QByteArray& pdf) {
-    static const QSet<QByteArrayView> standard = {"/Title",   "/Author",   "/Subject",      "/Keywords",
-                                                  "/Creator", "/Producer", "/CreationDate", "/ModDate"};
+    static const QSet<QByteArray> standard = [] {
+        QSet<QByteArray> s;
+        for (const std::string_view schluessel : standardInfoSchluessel)
+            s.insert('/' + QByteArray(schluessel.data(), qsizetype(schluessel.size())));
+        return s;
+    }();
     QList<QPair<QByteArray, QByteArray>> ergebnis;
     try {
         const PdfRoh roh(pdf);

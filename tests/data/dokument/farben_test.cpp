@@ -334,6 +334,45 @@ TEST(Farben, FormenDieNichtUmgeschriebenWerdenZaehlen) {
     }
 }
 
+// A page whose content streams end between a colour's operands and its
+// operator (as some writers split pages) is one content: the colours are
+// mapped across the seams, a stream that does not parse takes the streams
+// joined to it along, and the page renders grey everywhere it was mapped.
+TEST(Farben, FarbenUeberDieGrenzenDerInhaltsstroeme) {
+    struct Fall {
+        const char* name;
+        QList<QByteArray> stroeme;
+        int uebersprungen;
+        bool grau;
+    };
+    for (const Fall& f : {
+             Fall{"Operanden vorn", {"0 0", "1 rg 10 10 80 80 re f"}, 0, true},
+             Fall{"nur Operanden", {"q 0", "0", "1 rg 10 10 80 80 re f Q"}, 0, true},
+             Fall{"Farbraum geteilt", {"/DeviceRGB", "cs 0 0 1 sc 10 10 80 80 re f"}, 0, true},
+             Fall{"ohne Naht", {"0 0 1 rg", "10 10 80 80 re f"}, 0, true},
+             Fall{"Naht vor Muster", {"0 0 1 rg 10 10 80 80 re f /Pattern", "cs /P0 scn"}, 2, false},
+         }) {
+        SCOPED_TRACE(f.name);
+        QByteArray verweise;
+        QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  {}};
+        for (const QByteArray& inhalt : f.stroeme) {
+            verweise += QByteArray::number(objekte.size() + 1) + " 0 R ";
+            objekte.append(strom({}, inhalt));
+        }
+        objekte[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [" + verweise + "] >>";
+        const QByteArray pdf = test::pdfAusObjekten(objekte);
+        const formen_farben::FormErgebnis e =
+            formen_farben::formenUmfaerben(PdfRoh(pdf), as::_grauAbbildung(), formen_farben::Bilder::bunte, {0});
+        EXPECT_EQ(e.uebersprungen, f.uebersprungen);
+        const QByteArray aus = e.nachtrag.angehaengt(pdf);
+        EXPECT_EQ(test::qpdfPruefen(aus).first, 0);
+        const QImage seite = test::pdftoppmSeite(aus);
+        ASSERT_FALSE(seite.isNull());
+        EXPECT_EQ(test::groessteBuntheit(seite) <= 2, f.grau) << test::groessteBuntheit(seite);
+    }
+}
+
 TEST(Farben, EinfaerbenMitUndOhneBilder) {
     const QByteArray pdf = farbSeiten();
     const Einfaerbung nacht{.textFarbe = 0xFFF0E0D0, .hintergrund = 0xFF102030};

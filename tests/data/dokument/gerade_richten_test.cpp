@@ -7,6 +7,7 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "gemeinsam/pdf_bauen.h"
+#include "gemeinsam/scan_seite.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
@@ -22,24 +23,6 @@ using namespace velmor;
 using namespace velmor::gerade_richten;
 
 namespace {
-
-// A page of text-like bars, turned by `grad` clockwise on screen (lines
-// that descend to the right for a positive angle), as BGRA pixels.
-QImage schraegeSeite(int breite, int hoehe, double grad) {
-    QImage bild(breite, hoehe, QImage::Format_ARGB32);
-    bild.fill(Qt::white);
-    QPainter maler(&bild);
-    maler.setRenderHint(QPainter::Antialiasing);
-    maler.translate(breite / 2.0, hoehe / 2.0);
-    maler.rotate(grad);
-    maler.translate(-breite / 2.0, -hoehe / 2.0);
-    const int zeile = std::max(6, hoehe / 60);
-    for (int y = hoehe / 8; y < hoehe * 7 / 8; y += zeile * 2)
-        for (int x = breite / 8; x < breite * 7 / 8; x += breite / 12)
-            maler.fillRect(QRectF(x, y, breite / 14.0, zeile * 0.7), Qt::black);
-    maler.end();
-    return bild;
-}
 
 QByteArray pixel(const QImage& bild) {
     const QImage b = bild.convertToFormat(QImage::Format_ARGB32);
@@ -63,11 +46,7 @@ QByteArray schraegesPdf(double grad) { return test::pdfAusSeiten({{595, 842, 0, 
 
 // A scanned A4 page: one JPEG picture of bars turned by `grad`, at 150 dpi.
 QByteArray scanPdf(double grad) {
-    QByteArray jpeg;
-    QBuffer puffer(&jpeg);
-    puffer.open(QIODevice::WriteOnly);
-    schraegeSeite(1240, 1754, grad).convertToFormat(QImage::Format_RGB32).save(&puffer, "JPEG", 90);
-    return test::warteAuf(bilder_pdf::bilderPdf({{jpeg, 595, 842}}));
+    return test::warteAuf(bilder_pdf::bilderPdf({{test::scanJpeg(1240, 1754, grad), 595, 842}}));
 }
 
 }  // namespace
@@ -80,7 +59,7 @@ TEST(GeradeRichten, SchraeglageWirdGefundenUndZurueckgedreht) {
     };
     // Under the working width, and above it (estimated on a scaled copy).
     for (const Fall f : {Fall{2.0, 800, 1100}, Fall{-1.3, 1653, 2339}, Fall{3.2, 1000, 1400}}) {
-        const QImage schraeg = schraegeSeite(f.breite, f.hoehe, f.grad);
+        const QImage schraeg = test::schraegeSeite(f.breite, f.hoehe, f.grad);
         const GeradeErgebnis e = seiteGeradeRechnen(pixel(schraeg), f.breite, f.hoehe);
         // Bars painted on a pixel grid sample unevenly; the drawn page of
         // the model test below holds the 0.02° step.
@@ -95,7 +74,7 @@ TEST(GeradeRichten, SchraeglageWirdGefundenUndZurueckgedreht) {
 }
 
 TEST(GeradeRichten, GeradeUndLeereSeitenBleiben) {
-    const QImage gerade = schraegeSeite(600, 800, 0);
+    const QImage gerade = test::schraegeSeite(600, 800, 0);
     const GeradeErgebnis g = seiteGeradeRechnen(pixel(gerade), 600, 800);
     EXPECT_FALSE(g.jpeg);
     EXPECT_LT(std::abs(g.winkel), kleinsterWinkel);
