@@ -448,6 +448,45 @@ TEST(FormularErhalt, WidgetsZeigenDenNeuenWertIhresFelds) {
     }
 }
 
+// Text fields without appearances, one field on two pages and a sum of
+// them: filling them, the engine makes appearances and replaces them again
+// while the value is typed in and the sum recalculated. The update holds
+// only what the new version reaches.
+TEST(FormularErhalt, UpdateOhneVerwaisteErscheinungsbilder) {
+    const QByteArray feld = "/FT /Tx /DA (/Helv 10 Tf 0 g) ";
+    const QByteArray pdf = formularPdf(
+        "/AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R] /DA (/Helv 10 Tf 0 g) "
+        "/DR << /Font << /Helv 32 0 R >> >> >>",
+        {"10 0 R 11 0 R 13 0 R", "12 0 R", {}},
+        {{10, widget("3 0 R", "20 200 120 220", feld + "/T (A) /V (5)")},
+         {11, widget("3 0 R", "20 170 120 190", feld + "/T (B) /V (7)")},
+         {12, widget("4 0 R", "20 200 120 220", feld + "/T (A) /V (5)")},
+         {13, widget("3 0 R", "20 140 120 160",
+                     feld + "/T (Summe) /V (12) /AA << /C << /S /JavaScript "
+                            "/JS (AFSimple_Calculate\\(\"SUM\", new Array\\(\"A\", \"B\"\\)\\);) >> >>")}});
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "formular.pdf", {}));
+    formular_bearbeitung::feldWerteSetzen(*m, {{"A", "10"}});
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    test::warteAuf(m->dispose());
+    ASSERT_TRUE(s.angehaengt);
+    ASSERT_TRUE(s.pdf.startsWith(pdf));
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+    QStringList werte;
+    for (const QJsonValue& f : test::qpdfJson(s.pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray())
+        werte << f.toObject().value("fullname").toString() + " = " + f.toObject().value("value").toString();
+    werte.sort();
+    EXPECT_EQ(werte.join(", ").toStdString(), "A = u:10, A = u:10, B = u:7, Summe = u:17");
+
+    const PdfRoh neu(s.pdf);
+    const QSet<qint64> erreicht = pdf_nachtrag::erreichbareObjekte(neu);
+    QStringList verwaist;
+    for (auto it = neu.versaetze().cbegin(); it != neu.versaetze().cend(); ++it)
+        if (it.value() >= pdf.size() && !erreicht.contains(it.key()) &&
+            !neu.dict(it.key()).value_or("").contains("/XRef"))
+            verwaist << QString::number(it.key());
+    EXPECT_TRUE(verwaist.isEmpty()) << verwaist.join(", ").toStdString();
+}
+
 // A value set into read-only fields (an import, a calculation) is written
 // as the window shows it, and the fields stay read-only; in an appended
 // update and with the pages written anew.
