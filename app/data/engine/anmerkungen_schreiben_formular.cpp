@@ -68,6 +68,18 @@ Gefuellt wertEingeben(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION
     case FPDF_FORMFIELD_TEXTFIELD:
         if (!fokus())
             return Gefuellt::verweigert;
+        // The engine draws a widget anew only when its value changes: a
+        // field that already holds the value (two fields of one name, the
+        // value written before the engine fills them) would keep an
+        // appearance that shows another one. It is emptied first, so that
+        // typing the value changes it.
+        if (!wert.isEmpty() && formText(pd.FPDFAnnot_GetFormFieldValue) == wert) {
+            pd.FORM_SelectAllText(formular, seite);
+            pd.FORM_ReplaceSelection(formular, seite, _breitText(QString(), arena));
+            pd.FORM_ForceToKillFocus(formular);
+            if (!fokus())
+                return Gefuellt::verweigert;
+        }
         return tippen(false);
     case FPDF_FORMFIELD_CHECKBOX: {
         // Widgets of one check box with on-states of their own: the value

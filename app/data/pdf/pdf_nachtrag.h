@@ -269,8 +269,9 @@ using AltesBewahren = std::function<bool(qint64 nummer, bool strom)>;
 //
 // `endgueltig`: the update is the one the file gets, written with a cross-
 // reference section of the kind `basis` ends with, and without the objects
-// of `basis` that its newest version no longer reaches; otherwise (more
-// passes follow) always with a table.
+// its newest version does not reach (neither those of `basis` it no longer
+// reaches nor new ones nothing refers to); otherwise (more passes follow)
+// always with a table.
 QByteArray nachtraegeZusammenfassen(QByteArray datei, const std::shared_ptr<const PdfRoh>& basis,
                                     const AltesBewahren& bewahren = {}, bool endgueltig = false);
 

@@ -164,10 +164,11 @@ QByteArray pdf_nachtrag::nachtraegeZusammenfassen(QByteArray datei, const std::s
         info = QByteArray::number(*infoNeu) + ' ' + QByteArray::number(roh->generation(*infoNeu)) + " R";
     }
 
-    // The final update leaves out what the new version no longer reaches
-    // (an appearance the engine replaced, yet wrote again with a change of
-    // its own): nothing reads it, and the old text of an object the file
-    // held stays as signed.
+    // The final update leaves out what the new version no longer reaches:
+    // an object of the file the engine replaced, yet wrote again with a
+    // change of its own (its old text stays as signed), and the new objects
+    // nothing refers to, such as the appearances the engine's form filling
+    // made and replaced again while a value was typed in.
     std::optional<QSet<qint64>> erreicht;
     if (endgueltig) {
         try {
@@ -184,6 +185,8 @@ QByteArray pdf_nachtrag::nachtraegeZusammenfassen(QByteArray datei, const std::s
             // A number used anew at another generation is another object.
             if (basis->versaetze().contains(nummer) && roh->generation(nummer) != basis->generation(nummer))
                 return datei;
+            if (erreicht && !erreicht->contains(nummer))
+                continue;
             std::optional<QByteArray> text = roh->objektRoh(nummer);
             if (!text)
                 return datei;
@@ -192,8 +195,7 @@ QByteArray pdf_nachtrag::nachtraegeZusammenfassen(QByteArray datei, const std::s
                 vorher = basis->objektRoh(nummer);
             } catch (const Fehler&) {
             }
-            if (vorher && (gleich(*text, *vorher) || (bewahren && bewahren(nummer, istStrom(*text))) ||
-                           (erreicht && !erreicht->contains(nummer))))
+            if (vorher && (gleich(*text, *vorher) || (bewahren && bewahren(nummer, istStrom(*text)))))
                 continue;
             objekte.insert(nummer, std::move(*text));
         }

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -444,6 +445,71 @@ TEST(FormularErhalt, WidgetsZeigenDenNeuenWertIhresFelds) {
     }
 }
 
+// Text fields without appearances, the field A on two pages (two fields of
+// that name, as some programs write them) and Summe the sum of A and B.
+QByteArray summenFormular() {
+    const QByteArray feld = "/FT /Tx /DA (/Helv 10 Tf 0 g) ";
+    return formularPdf(
+        "/AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R] /DA (/Helv 10 Tf 0 g) "
+        "/DR << /Font << /Helv 32 0 R >> >> >>",
+        {"10 0 R 11 0 R 13 0 R", "12 0 R", {}},
+        {{10, widget("3 0 R", "20 200 120 220", feld + "/T (A) /V (5)")},
+         {11, widget("3 0 R", "20 170 120 190", feld + "/T (B) /V (7)")},
+         {12, widget("4 0 R", "20 200 120 220", feld + "/T (A) /V (5)")},
+         {13, widget("3 0 R", "20 140 120 160",
+                     feld + "/T (Summe) /V (12) /AA << /C << /S /JavaScript "
+                            "/JS (AFSimple_Calculate\\(\"SUM\", new Array\\(\"A\", \"B\"\\)\\);) >> >>")}});
+}
+
+// Filling the fields, the engine makes appearances and replaces them again
+// while the value is typed in and the sum recalculated. The update holds
+// only what the new version reaches.
+TEST(FormularErhalt, UpdateOhneVerwaisteErscheinungsbilder) {
+    const QByteArray pdf = summenFormular();
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "formular.pdf", {}));
+    formular_bearbeitung::feldWerteSetzen(*m, {{"A", "10"}});
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    test::warteAuf(m->dispose());
+    ASSERT_TRUE(s.angehaengt);
+    ASSERT_TRUE(s.pdf.startsWith(pdf));
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0) << test::qpdfPruefen(s.pdf).second.toStdString();
+    QStringList werte;
+    for (const QJsonValue& f : test::qpdfJson(s.pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray())
+        werte << f.toObject().value("fullname").toString() + " = " + f.toObject().value("value").toString();
+    werte.sort();
+    EXPECT_EQ(werte.join(", ").toStdString(), "A = u:10, A = u:10, B = u:7, Summe = u:17");
+
+    const PdfRoh neu(s.pdf);
+    const QSet<qint64> erreicht = pdf_nachtrag::erreichbareObjekte(neu);
+    QStringList verwaist;
+    for (auto it = neu.versaetze().cbegin(); it != neu.versaetze().cend(); ++it)
+        if (it.value() >= pdf.size() && !erreicht.contains(it.key()) &&
+            !neu.dict(it.key()).value_or("").contains("/XRef"))
+            verwaist << QString::number(it.key());
+    EXPECT_TRUE(verwaist.isEmpty()) << verwaist.join(", ").toStdString();
+}
+
+// The pages written anew and the flattened copy show the value set in
+// both widgets of A, not the one of the file: the two fields of that name
+// reach the engine holding the value already, and the engine draws a
+// widget anew only when typing changes its value.
+TEST(FormularErhalt, NeuGeschriebenUndAbgeflachtZeigenDenGesetztenWert) {
+    const QByteArray pdf = summenFormular();
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "formular.pdf", {}));
+    formular_bearbeitung::feldWerteSetzen(*m, {{"A", "10"}});
+    seiten_bearbeitung::loeschen(*m, {2});
+    const SpeicherErgebnis neu = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    const SpeicherErgebnis flach = test::warteAuf(dokument_speichern::speichernAbgeflacht(*m));
+    test::warteAuf(m->dispose());
+    EXPECT_FALSE(neu.angehaengt);
+    for (const QByteArray& datei : {neu.pdf, flach.pdf}) {
+        const QStringList woerter = test::pdftotext(datei).first.split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                       Qt::SkipEmptyParts);
+        EXPECT_EQ(woerter.join(' ').toStdString(), "10 7 17 10");
+        EXPECT_EQ(test::qpdfPruefen(datei).first, 0) << test::qpdfPruefen(datei).second.toStdString();
+    }
+}
+
 // A value set into read-only fields (an import, a calculation) is written
 // as the window shows it, and the fields stay read-only; in an appended
 // update and with the pages written anew.
@@ -516,3 +582,4 @@ TEST(FormularErhalt, DuplizierteSeiteTraegtKeineFelderUndTeiltKeineAnmerkung) {
     test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }
+

@@ -680,8 +680,19 @@ TEST(PdfRoh, DerLetzteNachtragSchreibtDieQuerverweiseWieDieDatei) {
         const QByteArray alt = mitGenerationEins(strom);
         const auto basis = std::make_shared<const PdfRoh>(alt);
         EXPECT_EQ(basis->querverweisStrom(), strom);
-        QByteArray datei = basis->nachtragen({{4, inhalt("Neu")}, {basis->groesse(), "(eins)"}});
-        datei = PdfRoh(datei).nachtragen({{PdfRoh(datei).groesse(), "(zwei)"}});
+        // The new objects are reached from the catalog: the final update
+        // writes nothing a reader cannot reach.
+        const auto katalog = [](const QList<qint64>& neue) {
+            QByteArray text = "<< /Type /Catalog /Pages 2 0 R /PageLabels 6 1 R /Neu [";
+            for (const qint64 n : neue)
+                text += ' ' + QByteArray::number(n) + " 0 R";
+            return text + " ] >>";
+        };
+        const qint64 nrEins = basis->groesse();
+        QByteArray datei =
+            basis->nachtragen({{1, katalog({nrEins})}, {4, inhalt("Neu")}, {nrEins, "(eins)"}});
+        const qint64 nrZwei = PdfRoh(datei).groesse();
+        datei = PdfRoh(datei).nachtragen({{1, katalog({nrEins, nrZwei})}, {nrZwei, "(zwei)"}});
 
         const QByteArray zwischen = pdf_nachtrag::nachtraegeZusammenfassen(datei, basis);
         EXPECT_FALSE(zwischen.mid(alt.size()).contains("/XRef"));
@@ -718,6 +729,38 @@ TEST(PdfRoh, DerLetzteNachtragSchreibtDieQuerverweiseWieDieDatei) {
         const QByteArray weiter = PdfRoh(eins).nachtragen({{4, inhalt("Weiter")}});
         EXPECT_EQ(test::pdftotext(weiter).first.trimmed().toStdString(), "Weiter");
         EXPECT_EQ(test::qpdfPruefen(weiter).first, 0) << test::qpdfPruefen(weiter).second.toStdString();
+    }
+}
+
+// The engine's own update of a filled form holds appearance streams it made
+// and replaced while the value was typed in, and resources of those: no
+// object refers to them. The one update a save ends with leaves every
+// object out that the new version does not reach, new ones as well as old.
+TEST(PdfRoh, DerLetzteNachtragLaesstUnerreichbareNeueObjekteWeg) {
+    for (const bool strom : {false, true}) {
+        SCOPED_TRACE(strom ? "Querverweisstrom" : "Tabelle");
+        const QByteArray alt = mitGenerationEins(strom);
+        const auto basis = std::make_shared<const PdfRoh>(alt);
+        const qint64 neu = basis->groesse();
+        const QByteArray datei = basis->nachtragen(
+            {{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 5 0 R >> >> "
+                 "/Contents 4 1 R /Annots [" + QByteArray::number(neu) + " 0 R] >>"},
+             {neu, "<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] /AP << /N " + QByteArray::number(neu + 2) +
+                       " 0 R >> >>"},
+             {neu + 1, "<< /Length 0 /Resources << /Font " + QByteArray::number(neu + 3) + " 0 R >> >>\nstream\n\nendstream"},
+             {neu + 2, "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Length 0 >>\nstream\n\nendstream"},
+             {neu + 3, "<< /F1 5 0 R >>"}});
+
+        const QByteArray eins = pdf_nachtrag::nachtraegeZusammenfassen(datei, basis, {}, true);
+        ASSERT_TRUE(eins.startsWith(alt));
+        QList<qint64> geschrieben;
+        const PdfRoh roh(eins, basis);
+        for (auto it = roh.versaetze().cbegin(); it != roh.versaetze().cend(); ++it)
+            if (it.value() >= alt.size() && !roh.dict(it.key()).value_or("").contains("/XRef"))
+                geschrieben << it.key();
+        std::sort(geschrieben.begin(), geschrieben.end());
+        EXPECT_EQ(geschrieben, (QList<qint64>{3, neu, neu + 2}));
+        EXPECT_EQ(test::qpdfPruefen(eins).first, 0) << test::qpdfPruefen(eins).second.toStdString();
     }
 }
 
