@@ -320,7 +320,7 @@ public:
             frei.erase(it);
             if (_herkunft.contains(x.nummer) && e.art == Knoten::Art::verweis)
                 continue;
-            erfundenesEntfernen(x.nummer, *x.g, *x.k, *quellElement.k);
+            erfundenesEntfernen(x.nummer, *x.g, *x.k, *quellElement.g, *quellElement.k, quelle);
             if (e.art == Knoten::Art::verweis && quellElement.nummer != 0)
                 _offen.push_back({x.nummer, quelle, quellElement.nummer, false});
             else
@@ -463,13 +463,38 @@ private:
         return g == f->constEnd() ? nullptr : &g->second;
     }
 
-    // Takes from an annotation what the engine made up while it drew it:
+    // Whether the source's annotation is the widget of a button field (a
+    // check box, a radio button), its field type read up its parents.
+    bool schalterFeld(const Gelesen& qg, const Knoten& q, int quelle) {
+        const Gelesen* g = &qg;
+        const Knoten* k = &q;
+        for (int tiefe = 0; tiefe < 32 && k; ++tiefe) {
+            if (const Knoten* ft = k->wert("/FT"))
+                return g->wort(*ft) == "/Btn";
+            const Knoten* eltern = k->wert("/Parent");
+            if (!eltern || eltern->art != Knoten::Art::verweis)
+                return false;
+            g = quellObjekt(quelle, eltern->nummer);
+            k = g && g->wert.art == Knoten::Art::dict ? &g->wert : nullptr;
+        }
+        return false;
+    }
+
+    // Takes from an annotation what the engine made up while it held it:
     // an appearance the source's annotation does not have (other readers
-    // draw their own for such a one), marked by the engine's private key,
-    // and that key. An appearance without the key is a field's, made by
-    // filling it in, and stays.
-    void erfundenesEntfernen(qint64 nummer, const Gelesen& og, const Knoten& o, const Knoten& q) {
-        if (!o.wert("/PDFIUM_HasGeneratedAP"))
+    // draw their own for such a one) and the engine's private key. The
+    // appearance of a field comes from drawing it too (the engine makes
+    // one for every field it shows, without a mark): it goes where the
+    // source's field has none, but for a button, whose states only its
+    // appearances name (a ticked box without them reads as not ticked).
+    // A field whose value the save sets gets its appearance afterwards.
+    void erfundenesEntfernen(qint64 nummer, const Gelesen& og, const Knoten& o, const Gelesen& qg, const Knoten& q,
+                             int quelle) {
+        const bool feld = [&] {
+            const Knoten* art = q.wert("/Subtype");
+            return art && qg.wort(*art) == "/Widget";
+        }();
+        if (!o.wert("/PDFIUM_HasGeneratedAP") && (!feld || schalterFeld(qg, q, quelle)))
             return;
         for (const char* name : {"/AP", "/PDFIUM_HasGeneratedAP"}) {
             if (q.wert(name))
