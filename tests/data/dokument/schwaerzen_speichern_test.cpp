@@ -266,6 +266,16 @@ QStringList zieleWieGeschrieben(const QByteArray& pdf, int ausser) {
     return ziele;
 }
 
+// The same lines in the same order; the first that differs is named.
+void zeilenGleich(const QStringList& vorher, const QStringList& nachher) {
+    EXPECT_EQ(nachher.size(), vorher.size());
+    for (qsizetype i = 0; i < std::min(vorher.size(), nachher.size()); ++i)
+        if (nachher[i] != vorher[i]) {
+            ADD_FAILURE() << vorher[i].toStdString() << "\n became\n" << nachher[i].toStdString();
+            break;
+        }
+}
+
 // Every outline item as the file writes it, depth first: its title and its
 // target (/Dest or /A) with references read through and pages as "page N".
 QStringList umrissWieGeschrieben(const QByteArray& pdf) {
@@ -844,12 +854,7 @@ TEST(SchwaerzenSpeichern, LinksAndererSeitenWieGelesen) {
         auto m = oeffnen(original);
         const QByteArray pdf = geschwaerztGespeichert(*m, f.seite, *flaeche);
         const QStringList nachher = zieleWieGeschrieben(pdf, f.seite);
-        EXPECT_EQ(nachher.size(), vorher.size());
-        for (qsizetype i = 0; i < std::min(vorher.size(), nachher.size()); ++i)
-            if (nachher[i] != vorher[i]) {
-                ADD_FAILURE() << vorher[i].toStdString() << "\n became\n" << nachher[i].toStdString();
-                break;
-            }
+        zeilenGleich(vorher, nachher);
         test::warteAuf(m->dispose());
     }
 }
@@ -922,13 +927,8 @@ TEST(SchwaerzenSpeichern, UmrissZieleWieGelesen) {
             ASSERT_TRUE(flaeche);
             pdf = geschwaerztGespeichert(*m, f.seite, *flaeche);
         }
-        const QStringList nachher = umrissWieGeschrieben(pdf);
-        EXPECT_EQ(nachher.size(), vorher.size());
-        for (qsizetype i = 0; i < std::min(vorher.size(), nachher.size()); ++i)
-            if (nachher[i] != vorher[i]) {
-                ADD_FAILURE() << vorher[i].toStdString() << "\n became\n" << nachher[i].toStdString();
-                break;
-            }
+        EXPECT_EQ(test::qpdfPruefen(pdf).first, 0);
+        zeilenGleich(vorher, umrissWieGeschrieben(pdf));
         test::warteAuf(m->dispose());
     }
 }
