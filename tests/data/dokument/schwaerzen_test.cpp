@@ -5,6 +5,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/dokument_werkzeuge.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/dokument/speichern/dokument_speichern.h"
@@ -302,6 +303,35 @@ TEST(Schwaerzen, AnmerkungenNebenDerFlaecheBleibenWieSieWaren) {
         EXPECT_EQ(feldWerte(neu), werteVorher);
         test::warteAuf(m->dispose());
     }
+}
+
+// A text field the user filled in before the redaction shows its new value:
+// an appearance made from it replaces the file's absence of one.
+TEST(Schwaerzen, GeaendertesFeldNebenDerFlaecheZeigtSeinenWert) {
+    const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde GEHEIM Ort) Tj ET";
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 3 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 5 0 R /Annots [6 0 R] >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Wert) /Rect [300 500 450 520] /F 4 "
+        "/DA (/Helv 10 Tf 0 g) >>",
+    });
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "feld.pdf"));
+    formular_bearbeitung::feldWerteSetzen(*m, {{QStringLiteral("name"), QStringLiteral("Neuer Wert")}});
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke({86, 690, 137, 715}));
+    test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
+    const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    const QString dicts = anmerkungsDicts(neu).join('\n');
+    const QRegularExpressionMatch daten =
+        QRegularExpression(QStringLiteral(R"x("/AP":\{"/N":"([A-Za-z0-9+/=]+)")x")).match(dicts);
+    ASSERT_TRUE(daten.hasMatch()) << dicts.toStdString();
+    EXPECT_TRUE(QByteArray::fromBase64(daten.captured(1).toLatin1()).contains("Neuer Wert"));
+    EXPECT_TRUE(dicts.contains("Neuer Wert")) << dicts.toStdString();
+    test::warteAuf(m->dispose());
 }
 
 TEST(Schwaerzen, OhneMarkenGeschiehtNichts) {

@@ -463,21 +463,35 @@ private:
         return g == f->constEnd() ? nullptr : &g->second;
     }
 
-    // Whether the source's annotation is the widget of a button field (a
-    // check box, a radio button), its field type read up its parents.
-    bool schalterFeld(const Gelesen& qg, const Knoten& q, int quelle) {
-        const Gelesen* g = &qg;
-        const Knoten* k = &q;
-        for (int tiefe = 0; tiefe < 32 && k; ++tiefe) {
-            if (const Knoten* ft = k->wert("/FT"))
-                return g->wort(*ft) == "/Btn";
-            const Knoten* eltern = k->wert("/Parent");
+    // An entry of a field's widget, read up its parents (a value held by
+    // the field above the widget): where it is written and its node.
+    template <typename Lesen>
+    std::pair<const Gelesen*, const Knoten*> feldEintrag(const Gelesen& g, const Knoten& k, QByteArrayView name,
+                                                         const Lesen& lesen) {
+        const Gelesen* gg = &g;
+        const Knoten* kk = &k;
+        for (int tiefe = 0; tiefe < 32 && kk; ++tiefe) {
+            if (const Knoten* w = kk->wert(name))
+                return {gg, w};
+            const Knoten* eltern = kk->wert("/Parent");
             if (!eltern || eltern->art != Knoten::Art::verweis)
-                return false;
-            g = quellObjekt(quelle, eltern->nummer);
-            k = g && g->wert.art == Knoten::Art::dict ? &g->wert : nullptr;
+                break;
+            gg = lesen(eltern->nummer);
+            kk = gg && gg->wert.art == Knoten::Art::dict ? &gg->wert : nullptr;
         }
-        return false;
+        return {nullptr, nullptr};
+    }
+
+    // A value as its bytes: a string decoded, anything else as written.
+    static QByteArray wertBytes(const Gelesen& g, const Knoten& k) {
+        const QByteArray text = g.wort(k).toByteArray();
+        if (k.art == Knoten::Art::zeichenkette)
+            try {
+                if (const PdfZeichenkette* z = PdfParser(text).wert().zeichenkette())
+                    return z->bytes;
+            } catch (const Fehler&) {
+            }
+        return text;
     }
 
     // Takes from an annotation what the engine made up while it held it:
@@ -485,16 +499,28 @@ private:
     // draw their own for such a one) and the engine's private key. The
     // appearance of a field comes from drawing it too (the engine makes
     // one for every field it shows, without a mark): it goes where the
-    // source's field has none, but for a button, whose states only its
-    // appearances name (a ticked box without them reads as not ticked).
-    // A field whose value the save sets gets its appearance afterwards.
+    // source's field has none and the field's value is the source's, but
+    // for a button, whose states only its appearances name (a ticked box
+    // without them reads as not ticked). A field filled in keeps the
+    // appearance of its new value.
     void erfundenesEntfernen(qint64 nummer, const Gelesen& og, const Knoten& o, const Gelesen& qg, const Knoten& q,
                              int quelle) {
-        const bool feld = [&] {
+        const auto feldUnveraendert = [&] {
             const Knoten* art = q.wert("/Subtype");
-            return art && qg.wort(*art) == "/Widget";
-        }();
-        if (!o.wert("/PDFIUM_HasGeneratedAP") && (!feld || schalterFeld(qg, q, quelle)))
+            if (!art || qg.wort(*art) != "/Widget")
+                return false;
+            const auto quellLesen = [&](qint64 n) { return quellObjekt(quelle, n); };
+            const auto ausLesen = [&](qint64 n) { return ausObjekt(n); };
+            const auto [ftg, ft] = feldEintrag(qg, q, "/FT", quellLesen);
+            if (!ft || ftg->wort(*ft) == "/Btn")
+                return false;
+            const auto [qvg, qv] = feldEintrag(qg, q, "/V", quellLesen);
+            const auto [ovg, ov] = feldEintrag(og, o, "/V", ausLesen);
+            if (!qv || !ov)
+                return !qv && !ov;
+            return wertBytes(*qvg, *qv) == wertBytes(*ovg, *ov);
+        };
+        if (!o.wert("/PDFIUM_HasGeneratedAP") && !feldUnveraendert())
             return;
         for (const char* name : {"/AP", "/PDFIUM_HasGeneratedAP"}) {
             if (q.wert(name))
