@@ -487,7 +487,8 @@ private:
         const QByteArray text = g.wort(k).toByteArray();
         if (k.art == Knoten::Art::zeichenkette)
             try {
-                if (const PdfZeichenkette* z = PdfParser(text).wert().zeichenkette())
+                const PdfWert wert = PdfParser(text).wert();
+                if (const PdfZeichenkette* z = wert.zeichenkette())
                     return z->bytes;
             } catch (const Fehler&) {
             }
