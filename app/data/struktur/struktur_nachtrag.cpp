@@ -198,7 +198,8 @@ PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArra
 }
 
 PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege,
-                                 std::optional<qsizetype> seitenzahl) {
+                                 std::optional<qsizetype> seitenzahl,
+                                 const QList<std::optional<umriss::ZielWieGelesen>>& wieGelesen) {
     if (eintraege.isEmpty())
         return {};
     const PdfRoh roh(pdf);
@@ -211,9 +212,13 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
     if (seitenzahl && seiten.size() != *seitenzahl)
         throw FormatFehler(QStringLiteral("Seitenbaum nicht lesbar"));
     QList<LesezeichenEintrag> gueltig;
-    for (const LesezeichenEintrag& e : eintraege) {
-        if (e.aktion || (e.seite >= 0 && e.seite < seiten.size()))
+    QList<std::optional<umriss::ZielWieGelesen>> gelesen;
+    for (qsizetype i = 0; i < eintraege.size(); ++i) {
+        const LesezeichenEintrag& e = eintraege[i];
+        if (e.aktion || (e.seite >= 0 && e.seite < seiten.size())) {
             gueltig.append(e);
+            gelesen.append(wieGelesen.value(i));
+        }
     }
     if (gueltig.isEmpty())
         return {};
@@ -271,6 +276,8 @@ PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenE
             if (!e.aktion->isEmpty())
                 dict += ' ' + *e.aktion;
         }
+        else if (const std::optional<umriss::ZielWieGelesen>& g = gelesen[i])
+            dict += ' ' + g->vor + (g->mitSeite ? verweisText(seiten[e.seite]) : QByteArray()) + g->nach;
         else
             dict += " /Dest " + zielText(roh, seiten[e.seite], e);
         objekte.insert(nummer(i), dict + " >>");

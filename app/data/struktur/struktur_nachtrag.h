@@ -10,6 +10,7 @@
 
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/struktur/lesezeichen.h"
+#include "data/struktur/umriss.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -55,8 +56,12 @@ PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArra
 // "Kein Katalog" when the trailer names no catalog dictionary.
 // With `seitenzahl`, the written document's page count: a page tree that
 // reads otherwise fails the pass (see pdf_nachtrag::seitenObjekte).
+// `wieGelesen`, one for each entry (missing ones: none), gives the target
+// an entry keeps as its file wrote it, in place of one made from its page
+// and view.
 PdfNachtrag lesezeichenSchreiben(const QByteArray& pdf, const QList<LesezeichenEintrag>& eintraege,
-                                 std::optional<qsizetype> seitenzahl = std::nullopt);
+                                 std::optional<qsizetype> seitenzahl = std::nullopt,
+                                 const QList<std::optional<umriss::ZielWieGelesen>>& wieGelesen = {});
 
 // Links marked with /VelmorLinkSeite (a 1-based page number as a literal
 // string of digits) and without a destination get /Dest to that page, shown

@@ -71,8 +71,11 @@ public:
             }
             ++knoten;
             const int tiefe = static_cast<int>(weg.size()) - 1;
-            if (std::optional<LesezeichenEintrag> e = _eintrag(*d, tiefe))
+            if (std::optional<LesezeichenEintrag> e = _eintrag(*d, tiefe)) {
                 eintraege.append(std::move(*e));
+                if (_wieGelesen)
+                    _wieGelesen->append(_zielWieGelesen);
+            }
             // `d` stays alive in `halter` while its /Next and /First are on the way.
             weg.back() = d->wert("/Next");
             halter.back() = d;
@@ -159,6 +162,7 @@ private:
         const PdfWert* gehZu = art && _q.aufloesen(*art).value_or(PdfWert()).istName("/GoTo")
                                    ? aktionsDict->wert("/D")
                                    : nullptr;
+        _zielWieGelesen.reset();
         for (const PdfWert* z : {ziel, gehZu}) {
             if (!z)
                 continue;
@@ -166,6 +170,8 @@ private:
                 e.seite = s->index + 1;
                 e.oben = s->oben;
                 e.sicht = s->sicht;
+                if (_wieGelesen)
+                    _zielWieGelesen = _alsGeschrieben(*z, z == ziel ? nullptr : aktion);
                 return e;
             }
         }
@@ -345,6 +351,35 @@ private:
 
     // ---- target entries written back ----
 
+    // A page target as the item writes it: a name (in /Dest, or in the go-to
+    // action `aktion`, which is then written whole), or an explicit array
+    // whose entries after the page are kept. None for a target that cannot
+    // be carried so.
+    std::optional<ZielWieGelesen> _alsGeschrieben(const PdfWert& ziel, const PdfWert* aktion) {
+        const std::optional<PdfWert> w = _q.aufloesen(ziel);
+        if (!w)
+            return std::nullopt;
+        if (w->name() || w->zeichenkette()) {
+            const std::optional<QByteArray> text = aktion ? _alsText(*aktion) : _alsText(*w);
+            if (!text)
+                return std::nullopt;
+            return ZielWieGelesen{QByteArray(aktion ? "/A " : "/Dest ") + *text, false, {}, true};
+        }
+        const std::shared_ptr<const PdfListe> liste = w->liste();
+        if (!liste || liste->size() < 2 || liste->size() > 6)
+            return std::nullopt;
+        QByteArray ansicht;
+        for (qsizetype i = 1; i < liste->size(); ++i) {
+            const std::optional<PdfWert> teil = _q.aufloesen((*liste)[i]);
+            if (!teil || !(teil->name() || teil->zahl() || teil->art() == PdfWert::Art::null))
+                return std::nullopt;
+            ansicht += ' ' + pdf_objekte::pdfWertText(*teil);
+        }
+        if (aktion)
+            return ZielWieGelesen{"/A << /S /GoTo /D [", true, ansicht + "] >>", false};
+        return ZielWieGelesen{"/Dest [", true, ansicht + ']', false};
+    }
+
     // The value as PDF text without references (_direkt); one given by
     // reference is made once, however many items share it.
     std::optional<QByteArray> _alsText(const PdfWert& wert) {
@@ -429,26 +464,60 @@ private:
     QHash<qint64, std::optional<QByteArray>> _textNach;
     bool _namenGelesen = false;
     QHash<QByteArray, PdfWert> _namen;
+
+public:
+    // Set to collect each item's target as written (zieleLesen).
+    QList<std::optional<ZielWieGelesen>>* _wieGelesen = nullptr;
+
+private:
+    std::optional<ZielWieGelesen> _zielWieGelesen;
 };
 
 }  // namespace
 
-std::optional<QList<LesezeichenEintrag>> lesen(const QByteArray& pdf, int seitenzahl) {
+namespace {
+
+std::optional<QList<LesezeichenEintrag>> lesenMit(const QByteArray& pdf, int seitenzahl,
+                                                  QList<std::optional<ZielWieGelesen>>* wieGelesen) {
     try {
         if (const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(pdf)) {
-            std::optional<QList<LesezeichenEintrag>> eintraege =
-                Leser<PdfQuerverweise>(*verweise).lesen(seitenzahl);
+            Leser<PdfQuerverweise> leser(*verweise);
+            leser._wieGelesen = wieGelesen;
+            std::optional<QList<LesezeichenEintrag>> eintraege = leser.lesen(seitenzahl);
             // What the tables led to is trusted only when every object they
             // named was where they said.
             if (eintraege && !verweise->fehlerhaft())
                 return eintraege;
+            if (wieGelesen)
+                wieGelesen->clear();
         }
         const PdfObjekte objekte = PdfObjekte::text(pdf);
-        return Leser<PdfObjekte>(objekte).lesen(seitenzahl);
+        Leser<PdfObjekte> leser(objekte);
+        leser._wieGelesen = wieGelesen;
+        return leser.lesen(seitenzahl);
     } catch (...) {
         // Left to the engine's walk.
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<QList<LesezeichenEintrag>> lesen(const QByteArray& pdf, int seitenzahl) {
+    return lesenMit(pdf, seitenzahl, nullptr);
+}
+
+std::optional<QList<QPair<LesezeichenEintrag, std::optional<ZielWieGelesen>>>> zieleLesen(const QByteArray& pdf,
+                                                                                        int seitenzahl) {
+    QList<std::optional<ZielWieGelesen>> wieGelesen;
+    const std::optional<QList<LesezeichenEintrag>> eintraege = lesenMit(pdf, seitenzahl, &wieGelesen);
+    if (!eintraege || eintraege->size() != wieGelesen.size())
+        return std::nullopt;
+    QList<QPair<LesezeichenEintrag, std::optional<ZielWieGelesen>>> ergebnis;
+    ergebnis.reserve(eintraege->size());
+    for (qsizetype i = 0; i < eintraege->size(); ++i)
+        ergebnis.append({(*eintraege)[i], wieGelesen[i]});
+    return ergebnis;
 }
 
 }  // namespace velmor::umriss

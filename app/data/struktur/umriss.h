@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <optional>
 
 namespace velmor::umriss {
@@ -31,5 +32,27 @@ inline constexpr qsizetype maxAktionText = 65'536;
 // pages (the engine's count), so that page numbers could differ from the
 // engine's. Bounded as the engine walk is (inhalt::maxTiefe, maxKnoten).
 std::optional<QList<LesezeichenEintrag>> lesen(const QByteArray& pdf, int seitenzahl);
+
+// An item's target as the file writes it, so that a save can write an
+// item whose page and view stayed as they were with the very entries it
+// had: a named destination stays a name, the numbers of a view keep their
+// digits. The entry is `vor`, then (with `mitSeite`) a reference to the
+// page, then `nach`.
+struct ZielWieGelesen {
+    QByteArray vor;
+    bool mitSeite = false;
+    QByteArray nach;
+    // The target names its destination (a name or a string): it leads
+    // where the file's names lead.
+    bool benannt = false;
+
+    bool operator==(const ZielWieGelesen&) const = default;
+};
+
+// The items of `lesen` with the page target of each as written (none for
+// an item without one, or one whose target cannot be written back so).
+// None as for `lesen`.
+std::optional<QList<QPair<LesezeichenEintrag, std::optional<ZielWieGelesen>>>> zieleLesen(const QByteArray& pdf,
+                                                                                        int seitenzahl);
 
 }  // namespace velmor::umriss

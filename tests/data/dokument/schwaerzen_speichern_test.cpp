@@ -7,6 +7,7 @@
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/speichern/wie_gelesen.h"
 #include "data/seitentext/text_aenderung.h"
@@ -263,6 +264,38 @@ QStringList zieleWieGeschrieben(const QByteArray& pdf, int ausser) {
                              alsText(a.toObject().value("/A")) + alsText(a.toObject().value("/Dest")));
     }
     return ziele;
+}
+
+// The same lines in the same order; the first that differs is named.
+void zeilenGleich(const QStringList& vorher, const QStringList& nachher) {
+    EXPECT_EQ(nachher.size(), vorher.size());
+    for (qsizetype i = 0; i < std::min(vorher.size(), nachher.size()); ++i)
+        if (nachher[i] != vorher[i]) {
+            ADD_FAILURE() << vorher[i].toStdString() << "\n became\n" << nachher[i].toStdString();
+            break;
+        }
+}
+
+// Every outline item as the file writes it, depth first: its title and its
+// target (/Dest or /A) with references read through and pages as "page N".
+QStringList umrissWieGeschrieben(const QByteArray& pdf) {
+    const Werte w = werteLesen(pdf);
+    QStringList punkte;
+    QJsonObject katalog;
+    for (const QJsonValue& o : std::as_const(w.objekte))
+        if (o.toObject().value("/Type").toString() == "/Catalog")
+            katalog = o.toObject();
+    std::function<void(const QString&, int)> laufen = [&](const QString& knoten, int tiefe) {
+        for (QString k = knoten; !k.isEmpty() && tiefe < 32 && punkte.size() < 10'000;) {
+            const QJsonObject punkt = w.objekte.value(k).toObject();
+            punkte.append(QString(tiefe, u' ') + alsText(aufgeloest(w, punkt.value("/Title"))) + ' ' +
+                          alsText(aufgeloest(w, punkt.value("/A"))) + alsText(aufgeloest(w, punkt.value("/Dest"))));
+            laufen(punkt.value("/First").toString(), tiefe + 1);
+            k = punkt.value("/Next").toString();
+        }
+    };
+    laufen(w.objekte.value(katalog.value("/Outlines").toString()).toObject().value("/First").toString(), 0);
+    return punkte;
 }
 
 // Three A4 pages in one embedded TrueType font, a shading and a layer on
@@ -821,12 +854,81 @@ TEST(SchwaerzenSpeichern, LinksAndererSeitenWieGelesen) {
         auto m = oeffnen(original);
         const QByteArray pdf = geschwaerztGespeichert(*m, f.seite, *flaeche);
         const QStringList nachher = zieleWieGeschrieben(pdf, f.seite);
-        EXPECT_EQ(nachher.size(), vorher.size());
-        for (qsizetype i = 0; i < std::min(vorher.size(), nachher.size()); ++i)
-            if (nachher[i] != vorher[i]) {
-                ADD_FAILURE() << vorher[i].toStdString() << "\n became\n" << nachher[i].toStdString();
-                break;
+        zeilenGleich(vorher, nachher);
+        test::warteAuf(m->dispose());
+    }
+}
+
+// A rewrite of the pages writes the outline anew: an item whose page stays
+// keeps its target as the file wrote it (a named destination stays a name,
+// an explicit one keeps its view with the digits of its numbers); one
+// whose page moved leads to that page with the same view.
+TEST(SchwaerzenSpeichern, UmrissZieleWieGelesen) {
+    struct Fall {
+        QByteArray pdf;
+        const char* name;
+        int seite;  // 0-based: redacted, or with `loeschen` deleted
+        bool loeschen = false;
+    };
+    // Explicit targets with fractional numbers, one on each page.
+    QByteArray eigen;
+    {
+        QList<std::pair<qint64, QByteArray>> objekte = {
+            {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 595.276 841.89] >>"},
+        };
+        for (qint64 i = 3; i <= 5; ++i)
+            objekte.append({i, "<< /Type /Page /Parent 2 0 R /Contents 10 0 R /Resources << /Font << /F1 11 0 R >> >> >>"});
+        objekte.append({6, "<< /Type /Outlines /First 7 0 R /Last 9 0 R /Count 3 >>"});
+        objekte.append({7, "<< /Title (Eins) /Parent 6 0 R /Next 8 0 R /Dest [3 0 R /XYZ 56.692904 766.813065 null] >>"});
+        objekte.append({8, "<< /Title (Zwei) /Parent 6 0 R /Prev 7 0 R /Next 9 0 R "
+                           "/A << /S /GoTo /D [4 0 R /XYZ 75.07672 700.1234 1.25] >> >>"});
+        objekte.append({9, "<< /Title (Drei) /Parent 6 0 R /Prev 8 0 R /Dest [5 0 R /FitH 612.33333] >>"});
+        const QByteArray inhalt = "BT /F1 24 Tf 72 700 Td (Geheimnis im Text) Tj ET";
+        objekte.append({10, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"});
+        objekte.append({11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+        eigen = test::pdfAusNummerierten(objekte);
+    }
+    const QByteArray l2kurz = lesen("/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf");
+    const QByteArray luatex = lesen("/usr/share/doc/texlive-doc/luatex/base/luatex.pdf");
+    ASSERT_FALSE(l2kurz.isEmpty() || luatex.isEmpty()) << "TeX Live manual missing";
+    for (const Fall& f : {Fall{eigen, "explicit targets, redacted", 1}, Fall{eigen, "explicit targets, page deleted", 0, true},
+                          Fall{l2kurz, "l2kurz", 13}, Fall{l2kurz, "l2kurz, page deleted", 2, true},
+                          Fall{luatex, "luatex", 4}}) {
+        SCOPED_TRACE(f.name);
+        QStringList vorher = umrissWieGeschrieben(f.pdf);
+        ASSERT_GE(vorher.size(), 3);
+        auto m = oeffnen(f.pdf);
+        QByteArray pdf;
+        if (f.loeschen) {
+            seiten_bearbeitung::loeschen(*m, {f.seite});
+            pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+            // Items of the deleted page go; pages behind it are one earlier.
+            vorher.removeIf([&](const QString& p) { return p.contains(QStringLiteral("\"page %1\"").arg(f.seite + 1)); });
+            static const QRegularExpression seite(QStringLiteral("\"page (\\d+)\""));
+            for (QString& p : vorher) {
+                QString neu;
+                qsizetype bis = 0;
+                for (auto it = seite.globalMatch(p); it.hasNext();) {
+                    const QRegularExpressionMatch t = it.next();
+                    neu += p.mid(bis, t.capturedStart() - bis) +
+                           QStringLiteral("\"page %1\"").arg(t.captured(1).toInt() - (t.captured(1).toInt() > f.seite + 1));
+                    bis = t.capturedEnd();
+                }
+                p = neu + p.mid(bis);
             }
+        } else {
+            std::optional<PdfRechteck> flaeche;
+            for (const test::BoxWort& w : test::seitenWoerter(f.pdf, f.seite + 1))
+                if (w.text.size() >= 5 && w.text.front().isLetter()) {
+                    flaeche = PdfRechteck{w.x0 - 0.5, 841.89 - w.y1 - 0.5, w.x1 + 0.5, 841.89 - w.y0 + 0.5};
+                    break;
+                }
+            ASSERT_TRUE(flaeche);
+            pdf = geschwaerztGespeichert(*m, f.seite, *flaeche);
+        }
+        EXPECT_EQ(test::qpdfPruefen(pdf).first, 0);
+        zeilenGleich(vorher, umrissWieGeschrieben(pdf));
         test::warteAuf(m->dispose());
     }
 }

@@ -5,6 +5,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/dokument_werkzeuge.h"
+#include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/seiten_werkzeuge.h"
 #include "data/dokument/speichern/dokument_speichern.h"
@@ -179,13 +180,33 @@ namespace {
 
 // The annotation dictionaries of the file as qpdf reads them, sorted, each
 // as JSON with its references written as "R" (a file written anew numbers
-// its objects anew), without /P and, for a field, without its appearance.
-QStringList anmerkungsDicts(const QByteArray& pdf) {
-    const QJsonObject json =
-        QJsonDocument::fromJson(test::programmAusgabe("qpdf", {"--json=2", "--json-key=qpdf", "DATEI", "-"}, pdf))
-            .object();
+// its objects anew) and without /P; an appearance with the data of its
+// streams, but that of a check box in `ohneAussehen` (named by /T), which
+// a save must make up for the box to keep its state.
+QStringList anmerkungsDicts(const QByteArray& pdf, const QStringList& ohneAussehen = {}) {
+    const QJsonObject json = QJsonDocument::fromJson(
+                                 test::programmAusgabe("qpdf", {"--json=2", "--json-key=qpdf", "--json-stream-data=inline",
+                                                                "--decode-level=all", "DATEI", "-"},
+                                                       pdf))
+                                 .object();
     const QJsonObject alle = json.value("qpdf").toArray().at(1).toObject();
     static const QRegularExpression verweis(QStringLiteral(R"x("\d+ \d+ R")x"));
+    // A value with the appearance streams it names read through.
+    std::function<QJsonValue(const QJsonValue&, int)> aufgeloest = [&](const QJsonValue& v, int tiefe) -> QJsonValue {
+        if (tiefe > 4)
+            return v;
+        if (v.isString() && verweis.match('"' + v.toString() + '"').hasMatch()) {
+            const QJsonObject o = alle.value("obj:" + v.toString()).toObject();
+            return o.contains("stream") ? o.value("stream").toObject().value("data") : aufgeloest(o.value("value"), tiefe + 1);
+        }
+        if (v.isObject()) {
+            QJsonObject o = v.toObject();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                *it = aufgeloest(*it, tiefe + 1);
+            return o;
+        }
+        return v;
+    };
     QStringList dicts;
     for (auto it = alle.begin(); it != alle.end(); ++it) {
         QJsonObject o = it.value().toObject().value("value").toObject();
@@ -194,9 +215,10 @@ QStringList anmerkungsDicts(const QByteArray& pdf) {
         if (!o.contains("/Rect"))
             continue;
         o.remove("/P");
-        // A field's appearance is made by the form passes of a save.
-        if (o.value("/Subtype").toString() == "/Widget")
+        if (o.value("/FT").toString() == "/Btn" && ohneAussehen.contains(o.value("/T").toString().mid(2)))
             o.remove("/AP");
+        else if (o.contains("/AP"))
+            o.insert("/AP", aufgeloest(o.value("/AP"), 0));
         dicts.append(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)).replace(verweis, "\"R\""));
     }
     dicts.sort();
@@ -208,33 +230,60 @@ QStringList anmerkungsDicts(const QByteArray& pdf) {
 // Annotations beside the area stay as the file has them, whether the
 // engine drew the page with its annotations first or not: a note and a
 // free text without an appearance (other readers draw their own), a text
-// field whose appearance the reader makes from its value, a square with an
-// appearance of its own, a link. No appearance the engine made up and no
-// private key of the engine comes into the file; the field's appearance is
-// the form passes' (a field of a file written anew gets one).
+// field without an appearance (the reader makes one from its value) and
+// one with its own, a square with an appearance of its own, a link, check
+// boxes with and without appearances. No appearance the engine made up
+// and no private key of the engine comes into the file; only a ticked
+// check box without appearances gets them, or it would read as not ticked.
 TEST(Schwaerzen, AnmerkungenNebenDerFlaecheBleibenWieSieWaren) {
     const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde GEHEIM Ort) Tj ET";
     const QByteArray ap = "q 1 0 0 rg 0 0 20 10 re f Q";
+    const QByteArray feldAp = "/Tx BMC q BT /Helv 10 Tf 2 5 Td (Eigen) Tj ET Q EMC";
+    const QByteArray an = "q 0 g BT /ZaDb 10 Tf 1 1 Td (4) Tj ET Q";
+    const QByteArray aus = "q Q";
+    const auto strom = [](const QByteArray& dict, const QByteArray& daten) {
+        return "<< " + dict + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" + daten + "\nendstream";
+    };
     const QByteArray pdf = test::pdfAusObjekten({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R] /DA (/Helv 0 Tf 0 g) "
-        "/DR << /Font << /Helv 3 0 R >> >> >> >>",
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R 12 0 R 14 0 R 15 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 3 0 R /ZaDb 18 0 R >> >> >> >>",
         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> >> "
-        "/Contents 5 0 R /Annots [6 0 R 7 0 R 8 0 R 9 0 R 11 0 R] >>",
-        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "/Contents 5 0 R /Annots [6 0 R 7 0 R 8 0 R 9 0 R 11 0 R 12 0 R 14 0 R 15 0 R] >>",
+        strom("", inhalt),
         "<< /Type /Annot /Subtype /Text /Rect [300 300 320 320] /Contents (Bleibt) /Name /Comment /C [1 1 0] >>",
         "<< /Type /Annot /Subtype /FreeText /Rect [300 400 450 430] /Contents (Freier Text) "
         "/DA (/Helv 12 Tf 0 0 1 rg) >>",
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Wert) /Rect [300 500 450 520] /F 4 "
         "/DA (/Helv 10 Tf 0 g) >>",
         "<< /Type /Annot /Subtype /Square /Rect [300 200 320 210] /C [1 0 0] /AP << /N 10 0 R >> >>",
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 20 10] /Length " + QByteArray::number(ap.size()) +
-            " >>\nstream\n" + ap + "\nendstream",
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 20 10]", ap),
         "<< /Type /Annot /Subtype /Link /Rect [50 100 150 120] /Border [0 0 0] /A << /S /URI /URI (https://a.b/) >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (eigen) /V (Anders) /Rect [300 540 450 560] /F 4 "
+        "/DA (/Helv 10 Tf 0 g) /AP << /N 13 0 R >> >>",
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 150 20] /Resources << /Font << /Helv 3 0 R >> >>", feldAp),
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (ja) /V /Yes /AS /Yes /Rect [300 600 312 612] /F 4 "
+        "/MK << /CA (4) >> /DA (/ZaDb 0 Tf 0 g) >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (mit) /V /Ja /AS /Ja /Rect [320 600 332 612] /F 4 "
+        "/MK << /CA (4) >> /DA (/ZaDb 0 Tf 0 g) /AP << /N << /Ja 16 0 R /Off 17 0 R >> >> >>",
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 12 12] /Resources << /Font << /ZaDb 18 0 R >> >>", an),
+        strom("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", aus),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
     });
-    const QStringList vorher = anmerkungsDicts(pdf);
-    ASSERT_EQ(vorher.size(), 5);
+    const QStringList vorher = anmerkungsDicts(pdf, {"ja"});
+    ASSERT_EQ(vorher.size(), 8);
+    const auto feldWerte = [](const QByteArray& datei) {
+        auto d = test::warteAuf(dokument_laden::oeffnen(datei, "felder.pdf"));
+        QMap<QString, QString> werte;
+        for (const FormFeldZeiger& f : d->eintraege()[0]->felder)
+            werte.insert(f->name, f->wert);
+        test::warteAuf(d->dispose());
+        return werte;
+    };
+    const QMap<QString, QString> werteVorher = feldWerte(pdf);
+    ASSERT_EQ(werteVorher.value("ja"), "Yes");
+    ASSERT_EQ(werteVorher.value("mit"), "Ja");
     for (const bool gezeigt : {false, true}) {
         SCOPED_TRACE(gezeigt ? "shown with its annotations and form first" : "not shown");
         auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "notiz.pdf"));
@@ -248,10 +297,41 @@ TEST(Schwaerzen, AnmerkungenNebenDerFlaecheBleibenWieSieWaren) {
         test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
         const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
         EXPECT_FALSE(offen(neu).contains("PDFIUM")) << "no private key of the engine";
-        EXPECT_EQ(anmerkungsDicts(neu).join('\n').toStdString(), vorher.join('\n').toStdString());
+        EXPECT_EQ(anmerkungsDicts(neu, {"ja"}).join('\n').toStdString(), vorher.join('\n').toStdString());
         EXPECT_FALSE(test::seitenTexte(neu).value(0).contains("GEHEIM"));
+        // Every field reads as it did, the check boxes ticked.
+        EXPECT_EQ(feldWerte(neu), werteVorher);
         test::warteAuf(m->dispose());
     }
+}
+
+// A text field the user filled in before the redaction shows its new value:
+// an appearance made from it replaces the file's absence of one.
+TEST(Schwaerzen, GeaendertesFeldNebenDerFlaecheZeigtSeinenWert) {
+    const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde GEHEIM Ort) Tj ET";
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 3 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 5 0 R /Annots [6 0 R] >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Wert) /Rect [300 500 450 520] /F 4 "
+        "/DA (/Helv 10 Tf 0 g) >>",
+    });
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "feld.pdf"));
+    formular_bearbeitung::feldWerteSetzen(*m, {{QStringLiteral("name"), QStringLiteral("Neuer Wert")}});
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke({86, 690, 137, 715}));
+    test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
+    const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    const QString dicts = anmerkungsDicts(neu).join('\n');
+    const QRegularExpressionMatch daten =
+        QRegularExpression(QStringLiteral(R"x("/AP":\{"/N":"([A-Za-z0-9+/=]+)")x")).match(dicts);
+    ASSERT_TRUE(daten.hasMatch()) << dicts.toStdString();
+    EXPECT_TRUE(QByteArray::fromBase64(daten.captured(1).toLatin1()).contains("Neuer Wert"));
+    EXPECT_TRUE(dicts.contains("Neuer Wert")) << dicts.toStdString();
+    test::warteAuf(m->dispose());
 }
 
 TEST(Schwaerzen, OhneMarkenGeschiehtNichts) {

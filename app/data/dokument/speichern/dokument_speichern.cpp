@@ -1201,10 +1201,34 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         if (auftrag.mitAnmerkungen) {
             if (zeichenSchreiben && !zeichen.vollstaendig)
                 stand->uebersprungen.append(durchgangName(7));
-            if (zeichenSchreiben)
-                schritte.append({durchgangName(7), true, [zeichenEintraege, n](const QByteArray& d) {
-                                     return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege, n);
+            if (zeichenSchreiben) {
+                // Items that lead, unmoved, to a page of the opened file keep
+                // the target the file gave them (a name stays a name, a view
+                // its numbers as written). The file's names hold in an update
+                // and where the catalog's carry-over below brings them.
+                const QuellDokumentPtr quelle = anhaengen ? datei : m.quellen().value(0);
+                const bool namenDa = anhaengen || schwaerzung.isEmpty();
+                const std::optional<QByteArray> quellBytes =
+                    quelle ? dokument_laden::rohdaten(*quelle) : std::optional<QByteArray>();
+                const QList<std::optional<lesezeichen_bearbeitung::ZielInQuelle>> orte =
+                    quellBytes ? lesezeichen_bearbeitung::zieleInQuelle(
+                                     zeichen.liste, eintraege, quelle,
+                                     [&m](const QuellSeite& s) { return m.ursprung(s); }, namenDa)
+                               : QList<std::optional<lesezeichen_bearbeitung::ZielInQuelle>>{};
+                const int quellSeiten = quelle ? quelle->seitenzahl() : 0;
+                schritte.append({durchgangName(7), true,
+                                 [zeichenEintraege, n, orte, quellBytes, quellSeiten](const QByteArray& d) {
+                                     QList<std::optional<umriss::ZielWieGelesen>> wieGelesen;
+                                     if (quellBytes && std::any_of(orte.begin(), orte.end(), [](const auto& o) {
+                                             return o.has_value();
+                                         }))
+                                         if (const auto gelesen = umriss::zieleLesen(*quellBytes, quellSeiten))
+                                             wieGelesen = lesezeichen_bearbeitung::zieleWieGelesen(
+                                                 *gelesen, zeichenEintraege, orte);
+                                     return struktur_nachtrag::lesezeichenSchreiben(d, zeichenEintraege, n,
+                                                                                    wieGelesen);
                                  }});
+            }
             schritte.append({durchgangName(8), true, {}, [](const PdfRoh& r) { return struktur_nachtrag::linkZieleSchreiben(r); }});
             schritte.append({durchgangName(9), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::antwortenVerknuepfen(r); }});
             if (!anhaengen || !massstaebe.isEmpty())

@@ -320,7 +320,7 @@ public:
             frei.erase(it);
             if (_herkunft.contains(x.nummer) && e.art == Knoten::Art::verweis)
                 continue;
-            erfundenesEntfernen(x.nummer, *x.g, *x.k, *quellElement.k);
+            erfundenesEntfernen(x.nummer, *x.g, *x.k, *quellElement.g, *quellElement.k, quelle);
             if (e.art == Knoten::Art::verweis && quellElement.nummer != 0)
                 _offen.push_back({x.nummer, quelle, quellElement.nummer, false});
             else
@@ -463,13 +463,65 @@ private:
         return g == f->constEnd() ? nullptr : &g->second;
     }
 
-    // Takes from an annotation what the engine made up while it drew it:
+    // An entry of a field's widget, read up its parents (a value held by
+    // the field above the widget): where it is written and its node.
+    template <typename Lesen>
+    std::pair<const Gelesen*, const Knoten*> feldEintrag(const Gelesen& g, const Knoten& k, QByteArrayView name,
+                                                         const Lesen& lesen) {
+        const Gelesen* gg = &g;
+        const Knoten* kk = &k;
+        for (int tiefe = 0; tiefe < 32 && kk; ++tiefe) {
+            if (const Knoten* w = kk->wert(name))
+                return {gg, w};
+            const Knoten* eltern = kk->wert("/Parent");
+            if (!eltern || eltern->art != Knoten::Art::verweis)
+                break;
+            gg = lesen(eltern->nummer);
+            kk = gg && gg->wert.art == Knoten::Art::dict ? &gg->wert : nullptr;
+        }
+        return {nullptr, nullptr};
+    }
+
+    // A value as its bytes: a string decoded, anything else as written.
+    static QByteArray wertBytes(const Gelesen& g, const Knoten& k) {
+        const QByteArray text = g.wort(k).toByteArray();
+        if (k.art == Knoten::Art::zeichenkette)
+            try {
+                const PdfWert wert = PdfParser(text).wert();
+                if (const PdfZeichenkette* z = wert.zeichenkette())
+                    return z->bytes;
+            } catch (const Fehler&) {
+            }
+        return text;
+    }
+
+    // Takes from an annotation what the engine made up while it held it:
     // an appearance the source's annotation does not have (other readers
-    // draw their own for such a one), marked by the engine's private key,
-    // and that key. An appearance without the key is a field's, made by
-    // filling it in, and stays.
-    void erfundenesEntfernen(qint64 nummer, const Gelesen& og, const Knoten& o, const Knoten& q) {
-        if (!o.wert("/PDFIUM_HasGeneratedAP"))
+    // draw their own for such a one) and the engine's private key. The
+    // appearance of a field comes from drawing it too (the engine makes
+    // one for every field it shows, without a mark): it goes where the
+    // source's field has none and the field's value is the source's, but
+    // for a button, whose states only its appearances name (a ticked box
+    // without them reads as not ticked). A field filled in keeps the
+    // appearance of its new value.
+    void erfundenesEntfernen(qint64 nummer, const Gelesen& og, const Knoten& o, const Gelesen& qg, const Knoten& q,
+                             int quelle) {
+        const auto feldUnveraendert = [&] {
+            const Knoten* art = q.wert("/Subtype");
+            if (!art || qg.wort(*art) != "/Widget")
+                return false;
+            const auto quellLesen = [&](qint64 n) { return quellObjekt(quelle, n); };
+            const auto ausLesen = [&](qint64 n) { return ausObjekt(n); };
+            const auto [ftg, ft] = feldEintrag(qg, q, "/FT", quellLesen);
+            if (!ft || ftg->wort(*ft) == "/Btn")
+                return false;
+            const auto [qvg, qv] = feldEintrag(qg, q, "/V", quellLesen);
+            const auto [ovg, ov] = feldEintrag(og, o, "/V", ausLesen);
+            if (!qv || !ov)
+                return !qv && !ov;
+            return wertBytes(*qvg, *qv) == wertBytes(*ovg, *ov);
+        };
+        if (!o.wert("/PDFIUM_HasGeneratedAP") && !feldUnveraendert())
             return;
         for (const char* name : {"/AP", "/PDFIUM_HasGeneratedAP"}) {
             if (q.wert(name))

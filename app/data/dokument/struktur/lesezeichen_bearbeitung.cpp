@@ -238,6 +238,75 @@ QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
     return ergebnis;
 }
 
+QList<std::optional<ZielInQuelle>> zieleInQuelle(const QList<LesezeichenPtr>& liste,
+                                                 const QList<SeitenEintragPtr>& eintraege,
+                                                 const QuellDokumentPtr& quelle,
+                                                 const std::function<QuellUrsprung(const QuellSeite&)>& ursprung,
+                                                 bool namenDa) {
+    QList<std::optional<ZielInQuelle>> ergebnis;
+    if (!quelle)
+        return ergebnis;
+    // The first written page of each page of the file: where its names lead.
+    QHash<int, int> ersteStelle;
+    for (int j = 0; j < eintraege.size(); ++j) {
+        const QuellUrsprung u = ursprung(*eintraege[j]->seite);
+        if (u.dokument == quelle && !ersteStelle.contains(u.nummer))
+            ersteStelle.insert(u.nummer, j);
+    }
+    const QList<std::optional<LesezeichenEintrag>> g = geschrieben(liste, eintraege);
+    for (qsizetype i = 0; i < g.size(); ++i) {
+        if (!g[i])
+            continue;
+        const Lesezeichen& z = *liste[i];
+        const LesezeichenEintrag& e = *g[i];
+        std::optional<ZielInQuelle> ort;
+        if (!e.aktion && z.dokument() == quelle && e.oben == z.oben() && e.sicht == z.sicht()) {
+            const QuellUrsprung u = ursprung(*eintraege[e.seite]->seite);
+            if (u.dokument == quelle && u.nummer == z.seitenNummer() && !u.groesse && u.versatz == PdfPunkt{})
+                ort = ZielInQuelle{u.nummer, namenDa && ersteStelle.value(u.nummer, -1) == e.seite};
+        }
+        ergebnis.append(ort);
+    }
+    return ergebnis;
+}
+
+QList<std::optional<umriss::ZielWieGelesen>> zieleWieGelesen(
+    const QList<QPair<LesezeichenEintrag, std::optional<umriss::ZielWieGelesen>>>& gelesen,
+    const QList<LesezeichenEintrag>& eintraege, const QList<std::optional<ZielInQuelle>>& orte) {
+    // Page, place and view of a target, down to the bits of its numbers.
+    const auto schluessel = [](int seite, const LesezeichenEintrag& e) {
+        QByteArray k = QByteArray::number(seite) + e.sicht.art;
+        for (const std::optional<double>& w : {e.oben, e.sicht.links, e.sicht.zoom, e.sicht.rechts, e.sicht.unten})
+            k += w ? '|' + QByteArray::number(*w, 'g', 17) : QByteArray("|-");
+        return k;
+    };
+    // For each target the first item that names it and the first that
+    // gives it explicitly.
+    QHash<QByteArray, std::pair<int, int>> ziele;
+    for (int i = 0; i < gelesen.size(); ++i) {
+        if (!gelesen[i].second)
+            continue;
+        auto it = ziele.find(schluessel(gelesen[i].first.seite, gelesen[i].first));
+        if (it == ziele.end())
+            it = ziele.insert(schluessel(gelesen[i].first.seite, gelesen[i].first), {-1, -1});
+        int& stelle = gelesen[i].second->benannt ? it->first : it->second;
+        if (stelle < 0)
+            stelle = i;
+    }
+    QList<std::optional<umriss::ZielWieGelesen>> ergebnis(eintraege.size());
+    for (qsizetype i = 0; i < eintraege.size() && i < orte.size(); ++i) {
+        if (!orte[i])
+            continue;
+        const auto it = ziele.constFind(schluessel(orte[i]->seite, eintraege[i]));
+        if (it == ziele.constEnd())
+            continue;
+        const int stelle = orte[i]->namenGelten && it->first >= 0 ? it->first : it->second;
+        if (stelle >= 0)
+            ergebnis[i] = gelesen[stelle].second;
+    }
+    return ergebnis;
+}
+
 QList<int> verwaiste(const QList<LesezeichenPtr>& liste, const QList<SeitenEintragPtr>& eintraege) {
     const QList<std::optional<LesezeichenEintrag>> e = geschrieben(liste, eintraege);
     QList<int> weg;

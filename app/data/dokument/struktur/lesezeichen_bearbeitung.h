@@ -10,6 +10,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/struktur/inhalt.h"
 #include "data/struktur/lesezeichen.h"
+#include "data/struktur/umriss.h"
 
 #include <QFuture>
 #include <QList>
@@ -41,6 +42,28 @@ std::optional<int> seiteVon(const Lesezeichen& zeichen, const QList<SeitenEintra
 // go. Each keeps its view, colour and style as read.
 QList<LesezeichenEintrag> zeichenEintraege(const QList<LesezeichenPtr>& liste,
                                            const QList<SeitenEintragPtr>& eintraege);
+// For each entry of zeichenEintraege: the page of `quelle` (1-based) the
+// entry leads to as the file's outline read it, when its bookmark stands
+// on that page, unmoved and with the view it was read with; else none.
+// `namenGelten`: a name of the file leads there in the output too (the
+// file's names are in the output and lead to the first page written from
+// each of its pages).
+struct ZielInQuelle {
+    int seite = 0;
+    bool namenGelten = false;
+};
+QList<std::optional<ZielInQuelle>> zieleInQuelle(const QList<LesezeichenPtr>& liste,
+                                                 const QList<SeitenEintragPtr>& eintraege,
+                                                 const QuellDokumentPtr& quelle,
+                                                 const std::function<QuellUrsprung(const QuellSeite&)>& ursprung,
+                                                 bool namenDa);
+// The targets the outline writer keeps for `eintraege`: for each entry
+// that zieleInQuelle placed, the target of an item of the file's outline
+// (`gelesen`, umriss::zieleLesen) on that page with the same place and
+// view, a name only where names hold.
+QList<std::optional<umriss::ZielWieGelesen>> zieleWieGelesen(
+    const QList<QPair<LesezeichenEintrag, std::optional<umriss::ZielWieGelesen>>>& gelesen,
+    const QList<LesezeichenEintrag>& eintraege, const QList<std::optional<ZielInQuelle>>& orte);
 // The positions in the list of the bookmarks a save drops: those that
 // lead to none of the pages, and those that lead to no page by design (a
 // web address, a script, a heading) once no page of their document is
