@@ -199,9 +199,10 @@ QString DigitaleIdSpeicher::ablegen(const QString& name, const QByteArray& bytes
         if (QFileInfo::exists(pfad))
             continue;
         // NewOnly: an ID that appeared meanwhile under this name is never
-        // replaced; the next number is taken instead.
+        // replaced; the next number is taken instead. The key inside is
+        // encrypted, yet the file is its owner's alone, as key files are.
         QFile f(pfad);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (QFileInfo::exists(pfad))
                 continue;
             throw ZustandsFehler(fehler);

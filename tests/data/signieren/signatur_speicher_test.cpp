@@ -114,6 +114,10 @@ TEST(DigitaleIdSpeicher, AblegenUnterSicheremEindeutigemNamen) {
     EXPECT_EQ(s.ablegen(QString::fromUtf8("Prüfstelle Süd"), "2"), o + "/Pr_fstelle S_d (2).p12");
     EXPECT_EQ(s.ablegen(QString::fromUtf8("Prüfstelle Süd"), "3"), o + "/Pr_fstelle S_d (3).p12");
     EXPECT_EQ(test::dateiLesen(o + "/Pr_fstelle S_d (2).p12"), "2");
+    // Only its owner reads a key file.
+    const QFileDevice::Permissions rechte = QFile::permissions(o + "/Pr_fstelle S_d (2).p12");
+    EXPECT_EQ(rechte.toInt() & 0x0077, 0);
+    EXPECT_TRUE(rechte.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(DigitaleIdSpeicher::_sichererName("   "), "ID");
     EXPECT_EQ(DigitaleIdSpeicher::_sichererName(QString::fromUtf8("a/b😀.-_ x")), "a_b_.-_ x");
 }
