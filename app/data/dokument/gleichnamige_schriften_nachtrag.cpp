@@ -592,9 +592,11 @@ struct SchriftBreiten {
     QHash<int, double> breite;
     double sonst = 0;
     int bytes = 1;
+    bool schneidbar = true;
 
     inhalt_bewahren::Vorschub messen(QByteArrayView codes) const {
         inhalt_bewahren::Vorschub v;
+        v.schneidbar = schneidbar;
         for (qsizetype i = 0; i + bytes <= codes.size(); i += bytes) {
             int code = 0;
             for (int k = 0; k < bytes; ++k)
@@ -621,6 +623,7 @@ std::optional<SchriftBreiten> schriftBreiten(const PdfRoh& roh, const PdfDict& s
         if (!cid)
             return std::nullopt;
         b.bytes = 2;
+        b.schneidbar = kodierung->istName("/Identity-H");
         b.sonst = zahlVon(roh, cid->wert("/DW"), 1000) / 1000;
         if (const std::shared_ptr<const PdfListe> w = listeVon(roh, cid->wert("/W"))) {
             // "c [w1 w2 …]" or "c1 c2 w"; bounded by the codes of two bytes.
@@ -656,6 +659,7 @@ std::optional<SchriftBreiten> schriftBreiten(const PdfRoh& roh, const PdfDict& s
         if (!matrix || matrix->isEmpty())
             return std::nullopt;
         faktor = zahlVon(roh, &matrix->first(), 0);
+        b.schneidbar = false;
     }
     const qint64 erster = qint64(zahlVon(roh, schrift.wert("/FirstChar"), 0));
     for (qsizetype i = 0; i < breiten->size() && erster + i < 256; ++i)

@@ -6,8 +6,10 @@
 #include "kern/fehler.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmor::inhalt_bewahren {
 
@@ -54,6 +56,7 @@ struct TextZustand {
     double groesse = 0;
     double zeichenAbstand = 0;
     double wortAbstand = 0;
+    double skalierung = 100;
 };
 
 struct Bearbeitung {
@@ -106,6 +109,93 @@ std::optional<double> vorschubVon(QByteArrayView inhalt, const Wort& operand, co
     return -vorschub / z.groesse * 1000;
 }
 
+// The operand of a Tj or TJ with the codes that start from `von` to before
+// `bis` along the baseline taken out, each run of them replaced by a move
+// of its advance as the font's widths give it: the codes around keep their
+// places for every reader. Places are measured as the engine measures
+// them, with each width in whole thousandths. None when the operand cannot
+// be read or measured, or no code starts there.
+std::optional<QByteArray> geschnitten(QByteArrayView operand, const TextZustand& z, const Messen& messen, double von,
+                                      double bis) {
+    if (z.groesse <= 0 || std::abs(z.skalierung - 100) > 1e-9)
+        return std::nullopt;
+    PdfWert wert;
+    try {
+        wert = PdfParser(operand.toByteArray()).wert();
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+    QList<PdfWert> teile;
+    if (const std::shared_ptr<const PdfListe> liste = wert.liste())
+        teile = QList<PdfWert>(liste->cbegin(), liste->cend());
+    else
+        teile.append(wert);
+    const double toleranz = 0.01 * z.groesse;
+    double ort = 0;        // as the engine places the codes
+    double weg = 0;        // advance of the codes taken out so far, not yet written
+    bool imSchnitt = false;
+    int geschnitten = 0;
+    bool anfangGetroffen = false, endeGetroffen = !std::isfinite(bis);
+    QByteArray aus = "[";
+    const auto wegSchreiben = [&] {
+        if (imSchnitt)
+            aus += ' ' + QByteArray::number(-weg / z.groesse * 1000, 'f', 4) + ' ';
+        imSchnitt = false;
+        weg = 0;
+    };
+    for (const PdfWert& t : std::as_const(teile)) {
+        if (const std::optional<double> n = t.zahl()) {
+            ort -= *n / 1000 * z.groesse;
+            if (imSchnitt)
+                weg -= *n / 1000 * z.groesse;
+            else
+                aus += ' ' + pdf_objekte::pdfWertText(t) + ' ';
+            continue;
+        }
+        const PdfZeichenkette* s = t.zeichenkette();
+        if (!s)
+            return std::nullopt;
+        const std::optional<Vorschub> ganz = messen(z.schrift, s->bytes);
+        if (!ganz || !ganz->schneidbar || ganz->zeichen <= 0 || s->bytes.size() % ganz->zeichen != 0)
+            return std::nullopt;
+        const qsizetype bytes = s->bytes.size() / ganz->zeichen;
+        QByteArray behalten;
+        for (qsizetype i = 0; i < s->bytes.size(); i += bytes) {
+            const QByteArray code = s->bytes.mid(i, bytes);
+            const std::optional<Vorschub> v = messen(z.schrift, code);
+            if (!v)
+                return std::nullopt;
+            const double extra = v->zeichen * z.zeichenAbstand + v->leerzeichen * z.wortAbstand;
+            const bool schnitt = ort >= von - toleranz && ort < bis - toleranz;
+            // The cut must begin and end where codes begin: elsewhere the
+            // places the plan names are not this operator's.
+            anfangGetroffen = anfangGetroffen || std::abs(ort - von) < toleranz;
+            endeGetroffen = endeGetroffen || std::abs(ort - bis) < toleranz;
+            if (schnitt != imSchnitt) {
+                if (!behalten.isEmpty())
+                    aus += '<' + behalten.toHex() + '>';
+                behalten.clear();
+                if (imSchnitt)
+                    wegSchreiben();
+                imSchnitt = schnitt;
+            }
+            if (schnitt) {
+                weg += v->breite * z.groesse + extra;
+                ++geschnitten;
+            } else {
+                behalten += code;
+            }
+            ort += std::trunc(v->breite * 1000 + 1e-6) / 1000 * z.groesse + extra;
+        }
+        if (!behalten.isEmpty())
+            aus += '<' + behalten.toHex() + '>';
+    }
+    wegSchreiben();
+    if (geschnitten == 0 || !anfangGetroffen || !endeGetroffen)
+        return std::nullopt;
+    return aus + "] TJ";
+}
+
 }  // namespace
 
 bool inhaltTrenner(char c) {
@@ -144,6 +234,11 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
     QHash<int, double> weg;
     for (const auto& [stelle, groesse] : plan.weg)
         weg.insert(stelle, groesse);
+    QHash<int, Plan::Schnitt> schnitte;
+    for (const Plan::Schnitt& s : plan.schnitte)
+        schnitte.insert(s.stelle, s);
+    // The new objects left out because their operator kept what they draw.
+    QSet<int> neuWeg;
     // The engine's new stream follows the page's own and holds no object
     // that goes.
     const qsizetype eigene = plan.neue > 0 ? stroeme.size() - 1 : stroeme.size();
@@ -238,6 +333,8 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
                 z.zeichenAbstand = zahl(arg(0)).value_or(z.zeichenAbstand);
             } else if (op == "Tw" && !operanden.isEmpty()) {
                 z.wortAbstand = zahl(arg(0)).value_or(z.wortAbstand);
+            } else if (op == "Tz" && !operanden.isEmpty()) {
+                z.skalierung = zahl(arg(0)).value_or(z.skalierung);
             } else if (zeigt && !operanden.isEmpty()) {
                 if (op == "\"" && operanden.size() >= 3) {
                     z.wortAbstand = zahl(arg(2)).value_or(z.wortAbstand);
@@ -253,8 +350,23 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
                 if (objekt) {
                     const int stelle = textObjekte++;
                     if (const auto it = weg.constFind(stelle); it != weg.cend()) {
-                        if (std::abs(*it - z.groesse) > 0.001 * std::max(1.0, std::abs(z.groesse)))
+                        if (!std::isnan(*it) && std::abs(*it - z.groesse) > 0.001 * std::max(1.0, std::abs(z.groesse)))
                             unlesbar();
+                        // Cut where the plan says so, and where that works:
+                        // the operand stands in the operator's own stream.
+                        const auto schnitt = schnitte.constFind(stelle);
+                        const std::optional<QByteArray> rest =
+                            schnitt != schnitte.cend() && (op == "Tj" || op == "TJ") && operanden.last().strom == s
+                                ? geschnitten(arg(0), z, messen, schnitt->von, schnitt->bis)
+                                : std::nullopt;
+                        if (rest) {
+                            bearbeitungen[s].append({operanden.last().wort.start, w.ende, *rest});
+                            for (const int n : schnitt->neue)
+                                neuWeg.insert(n);
+                            offen.reset();
+                            operanden.clear();
+                            continue;
+                        }
                         const Operand von = op == "\"" && operanden.size() >= 3 ? operanden[operanden.size() - 3]
                                                                                  : operanden.last();
                         QByteArray durch = " ";
@@ -279,13 +391,21 @@ QList<QByteArray> ohneTexte(const QList<QByteArray>& stroeme, const Plan& plan, 
             operanden.clear();
         }
     }
-    if (textObjekte != plan.alte)
+    if (plan.alte >= 0 && textObjekte != plan.alte)
         unlesbar();
     for (qsizetype s = 0; s < eigene; ++s) {
         // Back to front, so the places before stay valid.
         const QList<Bearbeitung>& b = bearbeitungen[s];
         for (auto it = b.crbegin(); it != b.crend(); ++it)
             aus[s].replace(it->start, it->ende - it->start, it->durch);
+    }
+    if (!neuWeg.isEmpty() && plan.neue > 0) {
+        // The new stream without them: each stands at its own place, no
+        // operator builds on another.
+        Plan neuePlan{-1, 0, {}, {}};
+        for (const int n : std::as_const(neuWeg))
+            neuePlan.weg.append({n, std::numeric_limits<double>::quiet_NaN()});
+        aus.last() = ohneTexte({stroeme.last()}, neuePlan, messen).first();
     }
     return aus;
 }

@@ -21,6 +21,11 @@ struct Vorschub {
     double breite = 0;
     int zeichen = 0;
     int leerzeichen = 0;
+    // Whether codes of the font may be cut out of a show operator with
+    // their advance kept as a move along the baseline: not in vertical
+    // writing, whose codes advance downwards, nor in a Type 3 font, whose
+    // glyph matrix may move them along both axes.
+    bool schneidbar = true;
 };
 
 // A token of a content stream: [start, ende).

@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <limits>
 
 namespace velmor {
 
@@ -13,6 +14,12 @@ QByteArray inhalt_bewahren::Plan::text() const {
     QByteArray t = QByteArray::number(alte) + ' ' + QByteArray::number(neue);
     for (const auto& [stelle, groesse] : weg)
         t += ' ' + QByteArray::number(stelle) + ':' + QByteArray::number(groesse, 'g', 9);
+    for (const Schnitt& s : schnitte) {
+        t += " s" + QByteArray::number(s.stelle) + ':' + QByteArray::number(s.von, 'g', 17) + ':' +
+             (std::isfinite(s.bis) ? QByteArray::number(s.bis, 'g', 17) : QByteArray("-")) + ':';
+        for (qsizetype i = 0; i < s.neue.size(); ++i)
+            t += (i ? "," : "") + QByteArray::number(s.neue[i]);
+    }
     return t;
 }
 
@@ -25,6 +32,23 @@ std::optional<inhalt_bewahren::Plan> inhalt_bewahren::Plan::aus(const QByteArray
     if (!ok1 || !ok2 || plan.alte < 0 || plan.neue < 0)
         return std::nullopt;
     for (qsizetype i = 2; i < teile.size(); ++i) {
+        if (teile[i].startsWith('s')) {
+            const QList<QByteArray> f = teile[i].mid(1).split(':');
+            bool ok1 = false, ok2 = false, ok3 = f.size() == 4 && f[2] == "-";
+            Schnitt s{f.value(0).toInt(&ok1), f.value(1).toDouble(&ok2),
+                      ok3 ? std::numeric_limits<double>::infinity() : f.value(2).toDouble(&ok3), {}};
+            if (f.size() != 4 || !ok1 || !ok2 || !ok3 || s.stelle < 0 || s.stelle >= plan.alte || !std::isfinite(s.von))
+                return std::nullopt;
+            for (const QByteArray& n : f[3].split(',')) {
+                bool ok = false;
+                const int neu = n.toInt(&ok);
+                if (!ok || neu < 0 || neu >= plan.neue || s.neue.size() >= plan.neue)
+                    return std::nullopt;
+                s.neue.append(neu);
+            }
+            plan.schnitte.append(std::move(s));
+            continue;
+        }
         const qsizetype doppelpunkt = teile[i].indexOf(':');
         bool ok3 = false, ok4 = false;
         const int stelle = teile[i].left(doppelpunkt).toInt(&ok3);
@@ -77,6 +101,15 @@ BewahrteSeite::~BewahrteSeite() {
         t_seite = _aussen;
 }
 
+void BewahrteSeite::_teilweise(FPDF_PAGEOBJECT objekt, double von, double bis, const QList<FPDF_PAGEOBJECT>& amOrt) {
+    if (!t_seite)
+        return;
+    if (const auto it = t_seite->_stelle.constFind(objekt); it != t_seite->_stelle.cend()) {
+        t_seite->_vorher[*it].schnitt = std::pair{von, bis};
+        t_seite->_vorher[*it].amOrt = amOrt;
+    }
+}
+
 void BewahrteSeite::_entfernt(FPDF_PAGEOBJECT objekt) {
     // A new object may take the place in memory of an old one that went
     // before; it then names that one again, which changes nothing. A live
@@ -126,6 +159,27 @@ BewahrteSeite::Geschrieben BewahrteSeite::schreiben(FPDF_DOCUMENT dokument, int 
     }
     const QList<FPDF_PAGEOBJECT> neue = jetzt.mid(k);
     plan.neue = int(neue.size());
+    // The places of the new text objects among those of the new stream.
+    QHash<FPDF_PAGEOBJECT, int> neuerText;
+    for (FPDF_PAGEOBJECT o : neue)
+        if (p.FPDFPageObj_GetType(o) == FPDF_PAGEOBJ_TEXT)
+            neuerText.insert(o, int(neuerText.size()));
+    {
+        int stelle = 0;
+        for (const Stand& s : std::as_const(_vorher)) {
+            if (s.typ != FPDF_PAGEOBJ_TEXT)
+                continue;
+            if (s.weg && s.schnitt) {
+                inhalt_bewahren::Plan::Schnitt schnitt{stelle, s.schnitt->first, s.schnitt->second, {}};
+                for (FPDF_PAGEOBJECT o : s.amOrt)
+                    if (const auto it = neuerText.constFind(o); it != neuerText.cend())
+                        schnitt.neue.append(*it);
+                if (schnitt.neue.size() == s.amOrt.size())
+                    plan.schnitte.append(std::move(schnitt));
+            }
+            ++stelle;
+        }
+    }
     if (plan.weg.isEmpty() && neue.isEmpty())
         return Geschrieben::ja;
     const QSet<FPDF_PAGEOBJECT> nur(neue.cbegin(), neue.cend());

@@ -32,6 +32,20 @@ struct Plan {
     int alte = 0;
     int neue = 0;
     QList<std::pair<int, double>> weg;
+    // A text object that goes, of which the save keeps what it can: only
+    // the codes that start from `von` to before `bis` along its baseline
+    // (text space × size, as the engine places them from the object's
+    // origin) leave its operator, for a move of their advance; the new
+    // objects at `neue` (places among the new stream's text objects) that
+    // stand for the rest are then left out. Where the operator cannot be
+    // cut so, the object goes whole and they stay.
+    struct Schnitt {
+        int stelle = 0;
+        double von = 0;
+        double bis = 0;
+        QList<int> neue;
+    };
+    QList<Schnitt> schnitte;
 
     QByteArray text() const;
     // None for a text that is no plan.
@@ -74,6 +88,10 @@ public:
 
     // Called before an object is taken out of a page (and destroyed).
     static void _entfernt(FPDF_PAGEOBJECT objekt);
+    // Before an object goes whose words the new objects `amOrt` draw
+    // where it drew them: the save may keep those in its operator and
+    // take out only the codes from `von` to `bis` (see Plan::Schnitt).
+    static void _teilweise(FPDF_PAGEOBJECT objekt, double von, double bis, const QList<FPDF_PAGEOBJECT>& amOrt);
 
 private:
     struct Stand {
@@ -81,6 +99,8 @@ private:
         int typ = 0;
         float groesse = 0;
         bool weg = false;
+        std::optional<std::pair<double, double>> schnitt;
+        QList<FPDF_PAGEOBJECT> amOrt;
     };
     FPDF_PAGE _seite;
     QList<Stand> _vorher;

@@ -243,11 +243,15 @@ std::optional<double> anschlussStart(const LaufPlan& plan, double alterStart, do
     return d > 0 && d < 0.15 * v ? plan.anschluss : std::nullopt;
 }
 
-// One object of a run set anew: its text, matrix and font.
+// One object of a run set anew: its text, matrix and font; for a run set
+// word by word, the word it belongs to and whether it stands where the
+// page drew it, in its font and unscaled (an unchanged word at its place).
 struct Stueck {
     QString text;
     FS_MATRIX m;
     FPDF_FONT schrift = nullptr;
+    int wort = -1;
+    bool amOrt = false;
 };
 
 // A run whose words are as many as before is set word by word. The words
@@ -371,10 +375,18 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
     auto mitMatrix = [&](const QString& text, double x, double faktor, FPDF_FONT schrift) {
         return Stueck{text, FS_MATRIX{float(m.a * faktor), m.b, m.c, m.d, float(x), m.f}, schrift};
     };
-    // A word from x along the baseline, compressed by the factor.
-    auto setzenBei = [&](QList<Stueck>& stuecke, qsizetype i, double x, double faktor) {
-        for (const auto& [text, versatz] : teile[i])
+    // A word from x along the baseline, compressed by the factor. A word
+    // set within the changed stretch is never at its place, even where it
+    // starts there: the words after it follow from its width as the font
+    // measures it, which need not be the width the page gave it.
+    auto setzenBei = [&](QList<Stueck>& stuecke, qsizetype i, double x, double faktor, bool imSchnitt = false) {
+        const bool amOrt = !imSchnitt && !vornWeg && faktor == 1 && neue[i] == alte[i] && i < plan.anfaenge.size() &&
+                           x == plan.anfaenge[i].x && schriften[i] == alt;
+        for (const auto& [text, versatz] : teile[i]) {
             stuecke << mitMatrix(text, x + versatz * faktor, faktor, schriften[i]);
+            stuecke.last().wort = int(i);
+            stuecke.last().amOrt = amOrt;
+        }
     };
     if (erster < 0) {
         QList<Stueck> stuecke;
@@ -414,7 +426,7 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
             return std::nullopt;
         double x = start;
         for (qsizetype i = von; i <= letzter; ++i) {
-            setzenBei(stuecke, i, x, faktor);
+            setzenBei(stuecke, i, x, faktor, true);
             x += (breite(i) + gap) * faktor;
         }
         for (qsizetype i = letzter + 1; i < neue.size(); ++i)
@@ -506,6 +518,44 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
         neu.loslassen();
         ++einfuegen;
         objekte << o;
+    }
+    // The words that stay where they were are kept in the page's own
+    // operator, which draws them as every reader did before: a reader
+    // that takes the font's widths in whole units and one that takes them
+    // as written place them differently, and a new object can stand where
+    // only one of them had the word. The save then takes only the changed
+    // words' codes out of that operator (inhalt_bewahren.h).
+    const FS_MATRIX m = matrixVon(alt);
+    int erster = std::numeric_limits<int>::max(), letzter = -1;
+    for (const Stueck& st : stuecke)
+        if (!st.amOrt) {
+            erster = std::min(erster, st.wort);
+            letzter = std::max(letzter, st.wort);
+        }
+    QList<FPDF_PAGEOBJECT> amOrt;
+    double neuesEnde = -std::numeric_limits<double>::infinity();
+    for (qsizetype i = 0; i < stuecke.size() && i < objekte.size(); ++i) {
+        if (stuecke[i].amOrt && (stuecke[i].wort < erster || stuecke[i].wort > letzter))
+            amOrt << objekte[i];
+        else
+            neuesEnde = std::max(neuesEnde, double(stuecke[i].m.e) +
+                                                textBreite(stuecke[i].schrift, stuecke[i].text, plan.satz.groesse) *
+                                                    double(stuecke[i].m.a));
+    }
+    // A changed stretch that leaves a gap wider than a tab stop before the
+    // words kept after it splits the line in two for a reader of the text;
+    // the kept half, drawn by the page's own operator before the new word,
+    // is then read first, and the hyphenated word at its end is joined to
+    // the wrong half. The line is then set anew as a whole, its halves
+    // drawn in order.
+    const bool luecke = erster >= 0 && letzter + 1 < plan.anfaenge.size() &&
+                        plan.anfaenge[letzter + 1].x - neuesEnde > 3 * double(plan.satz.groesse) * m.a;
+    if (!farbe && !luecke && !amOrt.isEmpty() && erster >= 0 && letzter >= erster && waagerecht(m) &&
+        letzter < plan.anfaenge.size()) {
+        const double von = (plan.anfaenge[erster].x - m.e) / m.a;
+        const double bis = letzter + 1 < plan.anfaenge.size() ? (plan.anfaenge[letzter + 1].x - m.e) / m.a
+                                                              : std::numeric_limits<double>::infinity();
+        anmerkungen_schreiben::BewahrteSeite::_teilweise(alt, von, bis, amOrt);
     }
     entfernen(seite, alt);
     return objekte;

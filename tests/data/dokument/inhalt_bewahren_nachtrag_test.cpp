@@ -6,17 +6,19 @@
 #include "kern/fehler.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace velmor;
 namespace ib = velmor::inhalt_bewahren;
 
 namespace {
 
-// Every code is half the size wide, a space too.
+// Every code is half the size wide, a space too. /F3 is measured alike
+// but writes vertically (or is a Type 3 font): its codes cannot be cut.
 std::optional<ib::Vorschub> halb(const QByteArray& name, QByteArrayView codes) {
-    if (name != "/F1")
+    if (name != "/F1" && name != "/F3")
         return std::nullopt;
-    return ib::Vorschub{0.5 * double(codes.size()), int(codes.size()), int(codes.count(' '))};
+    return ib::Vorschub{0.5 * double(codes.size()), int(codes.size()), int(codes.count(' ')), name == "/F1"};
 }
 
 }  // namespace
@@ -77,4 +79,28 @@ TEST(InhaltBewahren, OperandenUndOperatorInZweiStroemen) {
     EXPECT_EQ(aus[0].toStdString(), "BT /F1 10 Tf 0 0 Td (ab) Tj  ");
     EXPECT_EQ(aus[1].toStdString(), "  0 -12 Td  ");
     EXPECT_EQ(aus[2].toStdString(), "  ET");
+}
+
+// A changed word cut out of its operator: the codes before it stay, its
+// advance stays as a move, and the new object that stood for the kept
+// words leaves the engine's stream. In a font whose codes cannot be cut
+// the operator goes whole and every new object stays.
+TEST(InhaltBewahren, SchnittNurWoDieSchriftEsErlaubt) {
+    const QByteArray neu = "q BT /F1 10 Tf (ab) Tj ET Q q BT /F1 10 Tf (xy) Tj ET Q";
+    const ib::Plan plan{1, 2, {{0, 10}}, {{0, 15, std::numeric_limits<double>::infinity(), {0}}}};
+    const struct {
+        const char* name;
+        QByteArray strom, erwartet, neuErwartet;
+    } faelle[] = {
+        {"waagerecht", "BT /F1 10 Tf (ab cd) Tj ET", "BT /F1 10 Tf [<616220> -1000.0000 ] TJ ET", "q BT /F1 10 Tf   ET Q q BT /F1 10 Tf (xy) Tj ET Q"},
+        {"nicht schneidbar", "BT /F3 10 Tf (ab cd) Tj ET", "BT /F3 10 Tf   ET", neu},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QList<QByteArray> aus = ib::ohneTexte({f.strom, neu}, plan, halb);
+        ASSERT_EQ(aus.size(), 2);
+        EXPECT_EQ(aus.first().toStdString(), f.erwartet.toStdString());
+        EXPECT_EQ(aus.last().toStdString(), f.neuErwartet.toStdString());
+    }
+    EXPECT_EQ(ib::Plan::aus(plan.text())->text(), plan.text());
 }

@@ -932,3 +932,90 @@ TEST(SchwaerzenSpeichern, UmrissZieleWieGelesen) {
         test::warteAuf(m->dispose());
     }
 }
+
+namespace {
+
+// The origin of every character the engine reads on the first page, spaces
+// and characters it made up left out, line by line from the top and left to
+// right (the x of each).
+QList<std::pair<QChar, double>> engineZeichen(const QByteArray& pdf) {
+    return test::imEngine([pdf] {
+        const PdfiumBindungen& p = pdfium::_pdfiumLaden();
+        EngineDokument d = EngineDokument::ausBytes(pdf);
+        EngineSeite seite(d.get(), 0);
+        EngineTextSeite text(seite.get());
+        QList<std::tuple<double, double, QChar>> orte;
+        for (int i = 0; i < p.FPDFText_CountChars(text.get()); ++i) {
+            const QChar c(char16_t(p.FPDFText_GetUnicode(text.get(), i)));
+            double x = 0, y = 0;
+            if (!c.isSpace() && p.FPDFText_IsGenerated(text.get(), i) != 1 &&
+                p.FPDFText_GetCharOrigin(text.get(), i, &x, &y))
+                orte.append({-std::round(y), x, c});
+        }
+        std::sort(orte.begin(), orte.end());
+        QList<std::pair<QChar, double>> ergebnis;
+        for (const auto& [y, x, c] : orte)
+            ergebnis.append({c, x});
+        return ergebnis;
+    });
+}
+
+}  // namespace
+
+// One word changed in a line whose font has widths with fractions: the
+// other words of the line stay where they were, to the hundredth of a
+// point, where a reader that takes the file's widths draws them; the
+// engine, which takes them in whole thousandths, reads the words before
+// the change where they were and those after it moved by no more than the
+// fractions of the widths of the codes taken out (their advance is kept as
+// written).
+TEST(SchwaerzenSpeichern, TextAenderungLaesstDieAnderenWoerterDerZeileAmOrt) {
+    QByteArray breiten;
+    for (int c = 32; c < 128; ++c)
+        breiten += (c == 32 ? "250.6 " : c % 3 ? "500.6 " : "611.9 ");
+    const QByteArray inhalt = "BT /F1 10 Tf 1 0 0 1 72 700 Tm [(Wir mac)27(hen)-333(das)-333(W)80(ort)-333(an)-35(ders.)] TJ ET\n"
+                              "BT /F1 10 Tf 1 0 0 1 72 686 Tm (Darunter) Tj ET";
+    const QByteArray original = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 127 /Widths [" + breiten +
+            "] /Encoding /WinAnsiEncoding >>",
+    });
+    QList<TextAenderungPtr> aenderungen;
+    {
+        test::OffenesDokument dok(original);
+        aenderungen = text_aenderung::ersetzenAenderungen(
+                          test::warte(anmerkungen_schreiben::textZeilenLesen(dok.handle(), 1)), "das", "den", true, true)
+                          .aenderungen;
+    }
+    ASSERT_EQ(aenderungen.size(), 1);
+    auto m = oeffnen(original);
+    anmerkungs_bearbeitung::textAenderungenSetzen(*m, {{0, aenderungen}});
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    test::warteAuf(m->dispose());
+    EXPECT_EQ(test::qpdfPruefen(pdf).first, 0) << test::qpdfPruefen(pdf).second.toStdString();
+    const QList<test::BoxWort> a = test::seitenWoerter(original, 1), b = test::seitenWoerter(pdf, 1);
+    ASSERT_EQ(b.size(), a.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(a[i].text.toStdString());
+        if (a[i].text == "das") {
+            EXPECT_EQ(b[i].text, "den");
+            continue;
+        }
+        EXPECT_EQ(b[i].text, a[i].text);
+        EXPECT_NEAR(b[i].x0, a[i].x0, 0.01);
+        EXPECT_NEAR(b[i].x1, a[i].x1, 0.01);
+    }
+    // "Wirmachen" before the changed word, "Wortanders.Darunter" after it.
+    const auto vorher = engineZeichen(original), nachher = engineZeichen(pdf);
+    ASSERT_EQ(nachher.size(), vorher.size());
+    for (qsizetype i = 0; i < vorher.size(); ++i) {
+        if (i >= 9 && i < 12)
+            continue;
+        SCOPED_TRACE(QString(vorher[i].first).toStdString() + " at " + std::to_string(i));
+        EXPECT_EQ(nachher[i].first, vorher[i].first);
+        EXPECT_NEAR(nachher[i].second, vorher[i].second, i < 9 ? 0.01 : 0.01 + 3 * 0.001 * 10);
+    }
+}
