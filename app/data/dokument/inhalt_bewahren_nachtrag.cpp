@@ -77,6 +77,20 @@ std::optional<double> zahl(QByteArrayView t) {
     return ok && std::isfinite(z) ? std::optional(z) : std::nullopt;
 }
 
+// The parts of a Tj or TJ operand: its strings and numbers in order; none
+// when it does not read.
+std::optional<QList<PdfWert>> zeigeTeile(QByteArrayView operand) {
+    PdfWert wert;
+    try {
+        wert = PdfParser(operand.toByteArray()).wert();
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+    if (const std::shared_ptr<const PdfListe> liste = wert.liste())
+        return QList<PdfWert>(liste->cbegin(), liste->cend());
+    return QList<PdfWert>{wert};
+}
+
 // The advance of a removed showing operator along the baseline, in
 // thousandths of the font size, as a TJ number gives it (negative: to the
 // right); none when the font cannot be measured.
@@ -84,19 +98,11 @@ std::optional<double> vorschubVon(QByteArrayView inhalt, const Wort& operand, co
                                   const Messen& messen) {
     if (z.groesse == 0)
         return std::nullopt;
-    PdfWert wert;
-    try {
-        wert = PdfParser(inhalt.sliced(operand.start, operand.ende - operand.start).toByteArray()).wert();
-    } catch (const FormatFehler&) {
+    const std::optional<QList<PdfWert>> teile = zeigeTeile(inhalt.sliced(operand.start, operand.ende - operand.start));
+    if (!teile)
         return std::nullopt;
-    }
-    QList<PdfWert> teile;
-    if (const std::shared_ptr<const PdfListe> liste = wert.liste())
-        teile = QList<PdfWert>(liste->cbegin(), liste->cend());
-    else
-        teile.append(wert);
     double vorschub = 0;  // text space, before horizontal scaling
-    for (const PdfWert& t : std::as_const(teile)) {
+    for (const PdfWert& t : *teile) {
         if (const PdfZeichenkette* s = t.zeichenkette()) {
             const std::optional<Vorschub> v = messen(z.schrift, s->bytes);
             if (!v)
@@ -119,17 +125,10 @@ std::optional<QByteArray> geschnitten(QByteArrayView operand, const TextZustand&
                                       double bis) {
     if (z.groesse <= 0 || std::abs(z.skalierung - 100) > 1e-9)
         return std::nullopt;
-    PdfWert wert;
-    try {
-        wert = PdfParser(operand.toByteArray()).wert();
-    } catch (const FormatFehler&) {
+    const std::optional<QList<PdfWert>> gelesen = zeigeTeile(operand);
+    if (!gelesen)
         return std::nullopt;
-    }
-    QList<PdfWert> teile;
-    if (const std::shared_ptr<const PdfListe> liste = wert.liste())
-        teile = QList<PdfWert>(liste->cbegin(), liste->cend());
-    else
-        teile.append(wert);
+    const QList<PdfWert>& teile = *gelesen;
     const double toleranz = 0.01 * z.groesse;
     double ort = 0;        // as the engine places the codes
     double weg = 0;        // advance of the codes taken out so far, not yet written

@@ -42,7 +42,9 @@ bool schonBesucht(const PdfWert& knoten, QSet<qint64>& besucht) {
 template <typename Quelle>
 class Leser {
 public:
-    explicit Leser(const Quelle& quelle) : _q(quelle) {}
+    // `wieGelesen`, when given, collects each item's target as written.
+    explicit Leser(const Quelle& quelle, QList<std::optional<ZielWieGelesen>>* wieGelesen = nullptr)
+        : _q(quelle), _wieGelesen(wieGelesen) {}
 
     std::optional<QList<LesezeichenEintrag>> lesen(int seitenzahl) {
         const std::optional<PdfVerweis> wurzel = _q.wurzel();
@@ -464,12 +466,7 @@ private:
     QHash<qint64, std::optional<QByteArray>> _textNach;
     bool _namenGelesen = false;
     QHash<QByteArray, PdfWert> _namen;
-
-public:
-    // Set to collect each item's target as written (zieleLesen).
     QList<std::optional<ZielWieGelesen>>* _wieGelesen = nullptr;
-
-private:
     std::optional<ZielWieGelesen> _zielWieGelesen;
 };
 
@@ -481,8 +478,7 @@ std::optional<QList<LesezeichenEintrag>> lesenMit(const QByteArray& pdf, int sei
                                                   QList<std::optional<ZielWieGelesen>>* wieGelesen) {
     try {
         if (const std::optional<PdfQuerverweise> verweise = PdfQuerverweise::lesen(pdf)) {
-            Leser<PdfQuerverweise> leser(*verweise);
-            leser._wieGelesen = wieGelesen;
+            Leser<PdfQuerverweise> leser(*verweise, wieGelesen);
             std::optional<QList<LesezeichenEintrag>> eintraege = leser.lesen(seitenzahl);
             // What the tables led to is trusted only when every object they
             // named was where they said.
@@ -492,8 +488,7 @@ std::optional<QList<LesezeichenEintrag>> lesenMit(const QByteArray& pdf, int sei
                 wieGelesen->clear();
         }
         const PdfObjekte objekte = PdfObjekte::text(pdf);
-        Leser<PdfObjekte> leser(objekte);
-        leser._wieGelesen = wieGelesen;
+        Leser<PdfObjekte> leser(objekte, wieGelesen);
         return leser.lesen(seitenzahl);
     } catch (...) {
         // Left to the engine's walk.
