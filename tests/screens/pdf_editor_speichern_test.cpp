@@ -477,6 +477,9 @@ TEST_F(PdfEditorSpeichernTest, ZertifizierungFragtVorVerbotenenAenderungen) {
     formular_bearbeitung::feldWerteSetzen(*bearbeitung, {{"Name", QStringLiteral("Max Muster")}});
     editor->speichern()._speichern();
     ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
+    // The job ends one event after its message: a save started before that
+    // is refused as "Ein Vorgang läuft noch".
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
     // Saved without a question.
     EXPECT_FALSE(editor->findChild<QDialog*>(QStringLiteral("zertifizierung_frage")));
     const QByteArray ausgefuellt = lesen(pfad);
