@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <cmath>
 #include <map>
 
 namespace velmor::formular_nachtrag {
@@ -97,6 +98,64 @@ bool listetKind(const PdfRoh& roh, qint64 eltern, qint64 kind, KinderListen& kin
         it = kinder.insert(eltern, liste);
     }
     return it->contains(kind);
+}
+
+// The rectangle of an annotation, its corners ordered; none without four
+// numbers.
+template <typename Zahl, typename Liste>
+std::optional<PdfRechteck> rechteckVon(const PdfDict& d, const Zahl& zahl, const Liste& liste) {
+    const PdfWert* r = d.wert("/Rect");
+    const std::shared_ptr<const PdfListe> l = r ? liste(*r) : nullptr;
+    if (!l || l->size() != 4)
+        return std::nullopt;
+    double z[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<double> w = zahl((*l)[i]);
+        if (!w || !std::isfinite(*w))
+            return std::nullopt;
+        z[i] = *w;
+    }
+    return PdfRechteck{std::min(z[0], z[2]), std::min(z[1], z[3]), std::max(z[0], z[2]), std::max(z[1], z[3])};
+}
+
+std::optional<qint64> elternNummer(const PdfDict& d) {
+    const PdfWert* p = d.wert("/Parent");
+    const std::optional<PdfVerweis> v = p ? p->verweis() : std::nullopt;
+    return v ? std::optional<qint64>(v->nummer) : std::nullopt;
+}
+
+// The widgets written on a page paired with the source page's widgets
+// (index here, index there) as a subsequence of them: each one the next
+// there with the same parent number and the same rectangle. None when one
+// finds no such widget.
+template <typename Zahl, typename Liste>
+std::optional<QList<std::pair<qsizetype, qsizetype>>> inFolgeGepaart(
+    const QList<std::pair<qint64, PdfDict>>& neue, const QList<std::pair<qint64, std::shared_ptr<const PdfDict>>>& alte,
+    const Zahl& quellZahl, const Liste& quellListe) {
+    // The engine writes reals at single precision.
+    constexpr double toleranz = 0.01;
+    const auto ausZahl = [](const PdfWert& w) { return w.zahl(); };
+    const auto ausListe = [](const PdfWert& w) { return w.liste(); };
+    QList<std::pair<qsizetype, qsizetype>> paare;
+    qsizetype i = 0;
+    for (qsizetype k = 0; k < neue.size(); ++k) {
+        const PdfDict& d = neue[k].second;
+        const std::optional<PdfRechteck> hier = rechteckVon(d, ausZahl, ausListe);
+        if (!hier)
+            return std::nullopt;
+        const std::optional<qint64> eltern = elternNummer(d);
+        for (; i < alte.size(); ++i) {
+            const std::optional<PdfRechteck> dort = rechteckVon(*alte[i].second, quellZahl, quellListe);
+            if (dort && elternNummer(*alte[i].second) == eltern && std::abs(dort->links - hier->links) < toleranz &&
+                std::abs(dort->unten - hier->unten) < toleranz && std::abs(dort->rechts - hier->rechts) < toleranz &&
+                std::abs(dort->oben - hier->oben) < toleranz)
+                break;
+        }
+        if (i == alte.size())
+            return std::nullopt;
+        paare.append({k, i++});
+    }
+    return paare;
 }
 
 }  // namespace
@@ -312,8 +371,8 @@ public:
 
     // The form's defaults the new form lacks, from the sources in turn: the
     // default appearance, whether readers draw the fields anew, the quadding,
-    // and the default resources by name. Fields without an appearance string
-    // of their own are drawn with these.
+    // the signature flags, and the default resources by name. Fields without
+    // an appearance string of their own are drawn with these.
     void vorgabenErgaenzen(PdfDict& form, const QList<int>& quellen) {
         for (const int q : quellen) {
             const PdfObjekte* objekte = quelle(q);
@@ -323,7 +382,7 @@ public:
             const std::shared_ptr<const PdfDict> alt = formWert ? objekte->dict(*formWert) : nullptr;
             if (!alt)
                 continue;
-            for (const char* schluessel : {"/DA", "/NeedAppearances", "/Q"})
+            for (const char* schluessel : {"/DA", "/NeedAppearances", "/Q", "/SigFlags"})
                 if (const PdfWert* w = alt->wert(schluessel); w && !form.enthaelt(schluessel))
                     form.setzen(schluessel, uebertragen(q, *w));
             const std::shared_ptr<const PdfDict> altDr = alt->wert("/DR") ? objekte->dict(*alt->wert("/DR")) : nullptr;
@@ -569,12 +628,19 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
             if (const std::shared_ptr<const PdfDict> d = quelle->dict(PdfVerweis{a}); d && hatName(*d, "/Subtype", "/Widget"))
                 alte.append({a, d});
         // The engine copies /Annots in order and leaves widgets where they
-        // are, so the k-th widget here is the k-th widget there; should the
-        // counts differ, the k-th widget of a parent is its k-th there.
+        // are, so the k-th widget here is the k-th widget there. Where some
+        // were taken away (a redaction, the widgets of another copy of the
+        // page), each one here is the next one there with its parent and its
+        // place; should that not pair them all (the page was moved or
+        // scaled), the k-th widget of a parent is its k-th there.
         QList<std::pair<qsizetype, qsizetype>> paare;
         if (alte.size() == neue.size()) {
             for (qsizetype k = 0; k < neue.size(); ++k)
                 paare.append({k, k});
+        } else if (const std::optional<QList<std::pair<qsizetype, qsizetype>>> folge = inFolgeGepaart(
+                       neue, alte, [&](const PdfWert& w) { return quelle->zahl(w); },
+                       [&](const PdfWert& w) { return quelle->array(w); })) {
+            paare = *folge;
         } else {
             QHash<qint64, QList<qsizetype>> nachEltern;
             for (qsizetype k = 0; k < neue.size(); ++k)

@@ -1101,11 +1101,14 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // Widgets on pages copied from a file still name their parent fields
         // by the numbers of that file: the parents come along first.
         if (!anhaengen && (auftrag.mitAnmerkungen || auftrag.mitFormular)) {
-            // The widgets are those of the written pages' own documents.
+            // The widgets are those of the written pages' own documents. A
+            // redacted page is no exception: the widgets beside its areas
+            // stay in their fields, and only fields with a widget left come
+            // along; pop-ups beside the areas keep their annotations.
             QList<QuellUrsprung> seiten;
             for (const SeitenEintragPtr& e : std::as_const(eintraege))
                 seiten.append({e->seite->dokument(), e->seite->nummer()});
-            const Herkunft h = dokument_speichern::herkunft(seiten, schwaerzung);
+            const Herkunft h = dokument_speichern::herkunft(seiten, {});
             QList<std::optional<formular_nachtrag::SeitenUrsprung>> ursprung;
             for (const auto& s : h.seiten)
                 ursprung.append(s ? std::optional<formular_nachtrag::SeitenUrsprung>({s->quelle, s->seite})
