@@ -333,6 +333,42 @@ public:
         return _kopien.value({q, nummer});
     }
 
+    // Copies of one field from sources of one stamm (a file and a copy of
+    // some of its pages written anew) become the first of them, which
+    // lists the kids of all: otherwise the form would hold two fields of
+    // one full name, each with the widgets of its own pages.
+    void zusammenfuehren(const QHash<int, int>& staemme) {
+        QHash<QByteArray, QuellObjekt> erste;
+        for (const QuellObjekt& o : std::as_const(_felderFolge)) {
+            const int stamm = staemme.value(o.first, -1);
+            if (stamm < 0)
+                continue;
+            QByteArray schluessel = QByteArray::number(stamm);
+            QuellObjekt k = o;
+            for (int tiefe = 0; tiefe < maxTiefe; ++tiefe) {
+                const std::optional<PdfWert> w = quelle(k.first)->objekt(k.second);
+                const PdfWert* t = w && w->dict() ? w->dict()->wert("/T") : nullptr;
+                schluessel += '\0' + (t && t->zeichenkette() ? t->zeichenkette()->bytes : QByteArray("\x01"));
+                const std::optional<qint64> oben = w && w->dict() ? darueber(k.first, k.second, *w->dict()) : std::nullopt;
+                if (!oben || !_felder.contains({k.first, *oben}))
+                    break;
+                k.second = *oben;
+            }
+            const auto it = erste.constFind(schluessel);
+            if (it == erste.constEnd()) {
+                erste.insert(schluessel, o);
+                continue;
+            }
+            if (it->first == o.first)
+                continue;
+            // The copy made for it goes; references to it lead to the first.
+            _aenderungen.entfernen(_kopien.value(o));
+            _offen.removeAll(o);
+            _kopien.insert(o, _kopien.value(*it));
+            _mitglieder[*it].append(o);
+        }
+    }
+
     // What the form of the written pages lists at its top, source by source
     // in the order of their /Fields: each copied field that no other copied
     // field lists, and each written widget that was a root there.
@@ -422,7 +458,7 @@ public:
                 continue;
             }
             if (_felder.contains({q, nummer})) {
-                _aenderungen.setzen(ziel, pdf_objekte::pdfWertText(feldKopie(q, *wert->dict())));
+                _aenderungen.setzen(ziel, pdf_objekte::pdfWertText(feldKopie(q, nummer, *wert->dict())));
                 continue;
             }
             const PdfWert kopie = uebertragen(q, *wert);
@@ -484,7 +520,7 @@ private:
     // A parent field: its own parent and its kids renumbered; kids that
     // were not written (a deleted page's widgets, fields with none of their
     // widgets left) leave the list.
-    PdfDict feldKopie(int q, const PdfDict& quelle) {
+    PdfDict feldKopie(int q, qint64 nummer, const PdfDict& quelle) {
         PdfDict kopie;
         for (const auto& [schluessel, wert] : quelle) {
             if (schluessel == "/Parent") {
@@ -493,12 +529,26 @@ private:
                     kopie.setzen(schluessel, PdfVerweis{_kopien.value({q, v->nummer})});
             } else if (schluessel == "/Kids") {
                 PdfListe kinder;
-                for (const qint64 kind : verweiseIn(*this->quelle(q), &wert)) {
-                    if (const auto w = _widgets.constFind({q, kind}); w != _widgets.constEnd())
-                        for (const qint64 n : *w)
-                            kinder.append(PdfVerweis{n});
-                    else if (_felder.contains({q, kind}))
-                        kinder.append(PdfVerweis{_kopien.value({q, kind})});
+                QSet<qint64> drin;
+                const auto kind = [&](qint64 n) {
+                    if (!drin.contains(n)) {
+                        drin.insert(n);
+                        kinder.append(PdfVerweis{n});
+                    }
+                };
+                QList<QuellObjekt> alle{{q, nummer}};
+                alle += _mitglieder.value({q, nummer});
+                for (const auto& [mq, mn] : std::as_const(alle)) {
+                    const std::optional<PdfWert> m = mq == q ? std::optional<PdfWert>(wert) : std::nullopt;
+                    const std::shared_ptr<const PdfDict> md = m ? nullptr : this->quelle(mq)->dict(PdfVerweis{mn});
+                    const PdfWert* kids = m ? &*m : (md ? md->wert("/Kids") : nullptr);
+                    for (const qint64 k : verweiseIn(*this->quelle(mq), kids)) {
+                        if (const auto w = _widgets.constFind({mq, k}); w != _widgets.constEnd())
+                            for (const qint64 n : *w)
+                                kind(n);
+                        else if (_felder.contains({mq, k}))
+                            kind(_kopien.value({mq, k}));
+                    }
                 }
                 kopie.setzen(schluessel, PdfWert(std::move(kinder)));
             } else {
@@ -561,6 +611,8 @@ private:
     QHash<QuellObjekt, qint64> _kopien;
     QSet<QuellObjekt> _felder;
     QList<QuellObjekt> _felderFolge;
+    // The copies of a field that became one with it.
+    QHash<QuellObjekt, QList<QuellObjekt>> _mitglieder;
     QList<QuellObjekt> _offen;
     QHash<int, QHash<qint64, qint64>> _aufgelistet;
 };
@@ -588,12 +640,15 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
     // The widgets of each written page whose field is not in this file.
     QList<Verwaist> verwaist;
     QList<int> beteiligt;  // the sources of written widgets, in page order
+    QHash<int, int> staemme;
     KinderListen kinder;
     for (qsizetype j = 0; j < seiten.size() && j < herkunft.size(); ++j) {
         const std::optional<SeitenUrsprung>& ursprung = herkunft[j];
         if (!ursprung || !quellen.contains(ursprung->quelle))
             continue;
         const int q = ursprung->quelle;
+        if (ursprung->stamm >= 0)
+            staemme.insert(q, ursprung->stamm);
         // This page's widgets in /Annots order, with their dictionaries.
         QList<std::pair<qint64, PdfDict>> neue;
         for (const qint64 a : annotationenDerSeite(roh, seiten[j]))
@@ -691,6 +746,10 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
     // that names something else here. A widget its field only lists stays
     // without /Parent, as the source has it, and so does one whose /Parent
     // there named no field: readers name it as they named it there.
+    for (const Verwaist& w : verwaist)
+        if (w.eltern)
+            uebernahme.feld(w.quelle, *w.eltern);
+    uebernahme.zusammenfuehren(staemme);
     for (const Verwaist& w : verwaist) {
         const std::optional<qint64> eltern = w.eltern ? uebernahme.feld(w.quelle, *w.eltern) : std::nullopt;
         if (!w.mitParent)

@@ -410,10 +410,11 @@ TEST(Schwaerzen, VerschachtelteFelderNebenDerFlaecheBehaltenBaumUndWerte) {
     // 25, 26 and 28.
     const QByteArray pdf = test::pdfAusNummerierten({
         {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 40 0 R >>"},
-        {2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"},
+        {2, "<< /Type /Pages /Kids [4 0 R 9 0 R] /Count 2 >>"},
         {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> >> "
             "/Contents 5 0 R /Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 25 0 R 26 0 R 27 0 R 28 0 R 29 0 R] >>"},
+        {9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Annots [30 0 R] >>"},
         {5, strom("", inhalt)},
         {6, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
         {7, strom("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", "0 g 2 2 8 8 re f")},
@@ -431,15 +432,18 @@ TEST(Schwaerzen, VerschachtelteFelderNebenDerFlaecheBehaltenBaumUndWerte) {
         {13, "<< /Parent 11 0 R /T (fort) /FT /Btn /Ff 49152 /V /x /Kids [25 0 R 26 0 R] >>"},
         {25, widget("360 120 372 132", "/Parent 13 0 R /AS /x " + knopf("x"))},
         {26, widget("380 120 392 132", "/Parent 13 0 R /AS /Off " + knopf("y"))},
-        {14, "<< /Parent 11 0 R /T (name) /FT /Tx /V (Anna) /DA (/Helv 10 Tf 0 g) /Kids [27 0 R 28 0 R] >>"},
+        {14, "<< /Parent 11 0 R /T (name) /FT /Tx /V (Anna) /DA (/Helv 10 Tf 0 g) /Kids [27 0 R 28 0 R 30 0 R] >>"},
         {27, widget("300 500 450 520", "/Parent 14 0 R")},
         {28, widget("300 140 450 155", "/Parent 14 0 R")},
         {29, widget("300 460 450 480", "/Parent 11 0 R /FT /Tx /Ff 4096 /T (ort) /V (Bonn) /DA (/Helv 10 Tf 0 g)")},
+        {30, "<< /Type /Annot /Subtype /Widget /F 4 /P 9 0 R /Rect [300 500 450 520] /Parent 14 0 R >>"},
     });
     const QStringList vorher = qpdfWidgets(pdf);
-    ASSERT_EQ(vorher.size(), 10) << vorher.join('\n').toStdString();
-    // What stays: every widget but those under the second area.
+    ASSERT_EQ(vorher.size(), 11) << vorher.join('\n').toStdString();
+    // What stays: every widget but those under the second area; the text
+    // field keeps its widget on page 2 as well.
     const QStringList daneben{"formular.teil.ja /Btn 0 /Yes /Yes", "formular.teil.name /Tx 0 u:Anna ",
+                              "formular.teil.name /Tx 0 u:Anna ",
                               "formular.teil.ort /Tx 4096 u:Bonn ", "formular.teil.wahl /Btn 49152 /b /Off",
                               "formular.teil.wahl /Btn 49152 /b /b"};
     for (const QString& z : daneben)
@@ -454,6 +458,13 @@ TEST(Schwaerzen, VerschachtelteFelderNebenDerFlaecheBehaltenBaumUndWerte) {
     EXPECT_FALSE(test::seitenTexte(neu).value(0).contains("GEHEIM"));
     EXPECT_EQ(qpdfWidgets(neu).join('\n').toStdString(), daneben.join('\n').toStdString());
     EXPECT_EQ(doppeltGelistet(neu), QStringList{});
+    // One field for each name: the redacted page and the page written as
+    // it was share the text field.
+    QMap<QString, QSet<QString>> eltern;
+    for (const QJsonValue& f : test::qpdfJson(neu, {"acroform"}).value("acroform").toObject().value("fields").toArray())
+        eltern[f.toObject().value("fullname").toString()].insert(f.toObject().value("parent").toString());
+    for (auto it = eltern.cbegin(); it != eltern.cend(); ++it)
+        EXPECT_EQ(it->size(), 1) << it.key().toStdString();
     const QMap<QString, QString> formVorher = formEintraege(pdf), formNachher = formEintraege(neu);
     for (const char* schluessel : {"/DA", "/NeedAppearances", "/SigFlags"})
         EXPECT_EQ(formNachher.value(schluessel), formVorher.value(schluessel)) << schluessel;
