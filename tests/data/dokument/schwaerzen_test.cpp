@@ -396,7 +396,7 @@ QMap<QString, QString> formEintraege(const QByteArray& pdf) {
 // some of its widgets: the fields beside the areas keep their tree, names,
 // kinds, flags and values (the chosen option button stays chosen), the
 // widgets under an area go, and a field only with its last widget. The
-// form's own entries stay; no node is listed twice.
+// form's own entries stay but its XML description; no node is listed twice.
 TEST(Schwaerzen, VerschachtelteFelderNebenDerFlaecheBehaltenBaumUndWerte) {
     const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde GEHEIM Ort) Tj ET";
     const auto strom = [](const QByteArray& dict, const QByteArray& daten) {
@@ -420,7 +420,9 @@ TEST(Schwaerzen, VerschachtelteFelderNebenDerFlaecheBehaltenBaumUndWerte) {
         {7, strom("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", "0 g 2 2 8 8 re f")},
         {8, strom("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", "0 G 0.5 0.5 11 11 re S")},
         {40, "<< /Fields [10 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R /ZaDb 6 0 R >> >> "
-             "/SigFlags 1 /NeedAppearances false >>"},
+             "/SigFlags 1 /NeedAppearances false /XFA 41 0 R >>"},
+        {41, strom("", "<xdp:xdp><template><draw><value><text>Kunde GEHEIM Ort</text></value></draw></template>"
+                       "</xdp:xdp>")},
         {10, "<< /T (formular) /Kids [11 0 R] >>"},
         {11, "<< /T (teil) /Parent 10 0 R /Kids [20 0 R 21 0 R 12 0 R 13 0 R 14 0 R 29 0 R] >>"},
         {20, widget("300 600 312 612", "/Parent 11 0 R /FT /Btn /T (ja) /V /Yes /AS /Yes " + knopf("Yes"))},
@@ -455,7 +457,9 @@ TEST(Schwaerzen, VerschachtelteFelderNebenDerFlaecheBehaltenBaumUndWerte) {
     test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
     const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     test::warteAuf(m->dispose());
-    EXPECT_FALSE(test::seitenTexte(neu).value(0).contains("GEHEIM"));
+    // The form's XML description repeats the page's texts (and the fields'
+    // values): it does not come along, or it would keep what was cut.
+    EXPECT_FALSE(test::allesEntpackt(neu).contains("GEHEIM"));
     EXPECT_EQ(qpdfWidgets(neu).join('\n').toStdString(), daneben.join('\n').toStdString());
     EXPECT_EQ(doppeltGelistet(neu), QStringList{});
     // One field for each name: the redacted page and the page written as
