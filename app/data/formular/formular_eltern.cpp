@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <cmath>
 #include <map>
 
 namespace velmor::formular_nachtrag {
@@ -97,6 +98,64 @@ bool listetKind(const PdfRoh& roh, qint64 eltern, qint64 kind, KinderListen& kin
         it = kinder.insert(eltern, liste);
     }
     return it->contains(kind);
+}
+
+// The rectangle of an annotation, its corners ordered; none without four
+// numbers.
+template <typename Zahl, typename Liste>
+std::optional<PdfRechteck> rechteckVon(const PdfDict& d, const Zahl& zahl, const Liste& liste) {
+    const PdfWert* r = d.wert("/Rect");
+    const std::shared_ptr<const PdfListe> l = r ? liste(*r) : nullptr;
+    if (!l || l->size() != 4)
+        return std::nullopt;
+    double z[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<double> w = zahl((*l)[i]);
+        if (!w || !std::isfinite(*w))
+            return std::nullopt;
+        z[i] = *w;
+    }
+    return PdfRechteck{std::min(z[0], z[2]), std::min(z[1], z[3]), std::max(z[0], z[2]), std::max(z[1], z[3])};
+}
+
+std::optional<qint64> elternNummer(const PdfDict& d) {
+    const PdfWert* p = d.wert("/Parent");
+    const std::optional<PdfVerweis> v = p ? p->verweis() : std::nullopt;
+    return v ? std::optional<qint64>(v->nummer) : std::nullopt;
+}
+
+// The widgets written on a page paired with the source page's widgets
+// (index here, index there) as a subsequence of them: each one the next
+// there with the same parent number and the same rectangle. None when one
+// finds no such widget.
+template <typename Zahl, typename Liste>
+std::optional<QList<std::pair<qsizetype, qsizetype>>> inFolgeGepaart(
+    const QList<std::pair<qint64, PdfDict>>& neue, const QList<std::pair<qint64, std::shared_ptr<const PdfDict>>>& alte,
+    const Zahl& quellZahl, const Liste& quellListe) {
+    // The engine writes reals at single precision.
+    constexpr double toleranz = 0.01;
+    const auto ausZahl = [](const PdfWert& w) { return w.zahl(); };
+    const auto ausListe = [](const PdfWert& w) { return w.liste(); };
+    QList<std::pair<qsizetype, qsizetype>> paare;
+    qsizetype i = 0;
+    for (qsizetype k = 0; k < neue.size(); ++k) {
+        const PdfDict& d = neue[k].second;
+        const std::optional<PdfRechteck> hier = rechteckVon(d, ausZahl, ausListe);
+        if (!hier)
+            return std::nullopt;
+        const std::optional<qint64> eltern = elternNummer(d);
+        for (; i < alte.size(); ++i) {
+            const std::optional<PdfRechteck> dort = rechteckVon(*alte[i].second, quellZahl, quellListe);
+            if (dort && elternNummer(*alte[i].second) == eltern && std::abs(dort->links - hier->links) < toleranz &&
+                std::abs(dort->unten - hier->unten) < toleranz && std::abs(dort->rechts - hier->rechts) < toleranz &&
+                std::abs(dort->oben - hier->oben) < toleranz)
+                break;
+        }
+        if (i == alte.size())
+            return std::nullopt;
+        paare.append({k, i++});
+    }
+    return paare;
 }
 
 }  // namespace
@@ -274,6 +333,42 @@ public:
         return _kopien.value({q, nummer});
     }
 
+    // Copies of one field from sources of one stamm (a file and a copy of
+    // some of its pages written anew) become the first of them, which
+    // lists the kids of all: otherwise the form would hold two fields of
+    // one full name, each with the widgets of its own pages.
+    void zusammenfuehren(const QHash<int, int>& staemme) {
+        QHash<QByteArray, QuellObjekt> erste;
+        for (const QuellObjekt& o : std::as_const(_felderFolge)) {
+            const int stamm = staemme.value(o.first, -1);
+            if (stamm < 0)
+                continue;
+            QByteArray schluessel = QByteArray::number(stamm);
+            QuellObjekt k = o;
+            for (int tiefe = 0; tiefe < maxTiefe; ++tiefe) {
+                const std::optional<PdfWert> w = quelle(k.first)->objekt(k.second);
+                const PdfWert* t = w && w->dict() ? w->dict()->wert("/T") : nullptr;
+                schluessel += '\0' + (t && t->zeichenkette() ? t->zeichenkette()->bytes : QByteArray("\x01"));
+                const std::optional<qint64> oben = w && w->dict() ? darueber(k.first, k.second, *w->dict()) : std::nullopt;
+                if (!oben || !_felder.contains({k.first, *oben}))
+                    break;
+                k.second = *oben;
+            }
+            const auto it = erste.constFind(schluessel);
+            if (it == erste.constEnd()) {
+                erste.insert(schluessel, o);
+                continue;
+            }
+            if (it->first == o.first)
+                continue;
+            // The copy made for it goes; references to it lead to the first.
+            _aenderungen.entfernen(_kopien.value(o));
+            _offen.removeAll(o);
+            _kopien.insert(o, _kopien.value(*it));
+            _mitglieder[*it].append(o);
+        }
+    }
+
     // What the form of the written pages lists at its top, source by source
     // in the order of their /Fields: each copied field that no other copied
     // field lists, and each written widget that was a root there.
@@ -312,8 +407,8 @@ public:
 
     // The form's defaults the new form lacks, from the sources in turn: the
     // default appearance, whether readers draw the fields anew, the quadding,
-    // and the default resources by name. Fields without an appearance string
-    // of their own are drawn with these.
+    // the signature flags, and the default resources by name. Fields without
+    // an appearance string of their own are drawn with these.
     void vorgabenErgaenzen(PdfDict& form, const QList<int>& quellen) {
         for (const int q : quellen) {
             const PdfObjekte* objekte = quelle(q);
@@ -323,7 +418,7 @@ public:
             const std::shared_ptr<const PdfDict> alt = formWert ? objekte->dict(*formWert) : nullptr;
             if (!alt)
                 continue;
-            for (const char* schluessel : {"/DA", "/NeedAppearances", "/Q"})
+            for (const char* schluessel : {"/DA", "/NeedAppearances", "/Q", "/SigFlags"})
                 if (const PdfWert* w = alt->wert(schluessel); w && !form.enthaelt(schluessel))
                     form.setzen(schluessel, uebertragen(q, *w));
             const std::shared_ptr<const PdfDict> altDr = alt->wert("/DR") ? objekte->dict(*alt->wert("/DR")) : nullptr;
@@ -363,7 +458,7 @@ public:
                 continue;
             }
             if (_felder.contains({q, nummer})) {
-                _aenderungen.setzen(ziel, pdf_objekte::pdfWertText(feldKopie(q, *wert->dict())));
+                _aenderungen.setzen(ziel, pdf_objekte::pdfWertText(feldKopie(q, nummer, *wert->dict())));
                 continue;
             }
             const PdfWert kopie = uebertragen(q, *wert);
@@ -425,7 +520,7 @@ private:
     // A parent field: its own parent and its kids renumbered; kids that
     // were not written (a deleted page's widgets, fields with none of their
     // widgets left) leave the list.
-    PdfDict feldKopie(int q, const PdfDict& quelle) {
+    PdfDict feldKopie(int q, qint64 nummer, const PdfDict& quelle) {
         PdfDict kopie;
         for (const auto& [schluessel, wert] : quelle) {
             if (schluessel == "/Parent") {
@@ -434,12 +529,26 @@ private:
                     kopie.setzen(schluessel, PdfVerweis{_kopien.value({q, v->nummer})});
             } else if (schluessel == "/Kids") {
                 PdfListe kinder;
-                for (const qint64 kind : verweiseIn(*this->quelle(q), &wert)) {
-                    if (const auto w = _widgets.constFind({q, kind}); w != _widgets.constEnd())
-                        for (const qint64 n : *w)
-                            kinder.append(PdfVerweis{n});
-                    else if (_felder.contains({q, kind}))
-                        kinder.append(PdfVerweis{_kopien.value({q, kind})});
+                QSet<qint64> drin;
+                const auto kind = [&](qint64 n) {
+                    if (!drin.contains(n)) {
+                        drin.insert(n);
+                        kinder.append(PdfVerweis{n});
+                    }
+                };
+                QList<QuellObjekt> alle{{q, nummer}};
+                alle += _mitglieder.value({q, nummer});
+                for (const auto& [mq, mn] : std::as_const(alle)) {
+                    const std::optional<PdfWert> m = mq == q ? std::optional<PdfWert>(wert) : std::nullopt;
+                    const std::shared_ptr<const PdfDict> md = m ? nullptr : this->quelle(mq)->dict(PdfVerweis{mn});
+                    const PdfWert* kids = m ? &*m : (md ? md->wert("/Kids") : nullptr);
+                    for (const qint64 k : verweiseIn(*this->quelle(mq), kids)) {
+                        if (const auto w = _widgets.constFind({mq, k}); w != _widgets.constEnd())
+                            for (const qint64 n : *w)
+                                kind(n);
+                        else if (_felder.contains({mq, k}))
+                            kind(_kopien.value({mq, k}));
+                    }
                 }
                 kopie.setzen(schluessel, PdfWert(std::move(kinder)));
             } else {
@@ -502,6 +611,8 @@ private:
     QHash<QuellObjekt, qint64> _kopien;
     QSet<QuellObjekt> _felder;
     QList<QuellObjekt> _felderFolge;
+    // The copies of a field that became one with it.
+    QHash<QuellObjekt, QList<QuellObjekt>> _mitglieder;
     QList<QuellObjekt> _offen;
     QHash<int, QHash<qint64, qint64>> _aufgelistet;
 };
@@ -529,12 +640,15 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
     // The widgets of each written page whose field is not in this file.
     QList<Verwaist> verwaist;
     QList<int> beteiligt;  // the sources of written widgets, in page order
+    QHash<int, int> staemme;
     KinderListen kinder;
     for (qsizetype j = 0; j < seiten.size() && j < herkunft.size(); ++j) {
         const std::optional<SeitenUrsprung>& ursprung = herkunft[j];
         if (!ursprung || !quellen.contains(ursprung->quelle))
             continue;
         const int q = ursprung->quelle;
+        if (ursprung->stamm >= 0)
+            staemme.insert(q, ursprung->stamm);
         // This page's widgets in /Annots order, with their dictionaries.
         QList<std::pair<qint64, PdfDict>> neue;
         for (const qint64 a : annotationenDerSeite(roh, seiten[j]))
@@ -569,12 +683,19 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
             if (const std::shared_ptr<const PdfDict> d = quelle->dict(PdfVerweis{a}); d && hatName(*d, "/Subtype", "/Widget"))
                 alte.append({a, d});
         // The engine copies /Annots in order and leaves widgets where they
-        // are, so the k-th widget here is the k-th widget there; should the
-        // counts differ, the k-th widget of a parent is its k-th there.
+        // are, so the k-th widget here is the k-th widget there. Where some
+        // were taken away (a redaction, the widgets of another copy of the
+        // page), each one here is the next one there with its parent and its
+        // place; should that not pair them all (the page was moved or
+        // scaled), the k-th widget of a parent is its k-th there.
         QList<std::pair<qsizetype, qsizetype>> paare;
         if (alte.size() == neue.size()) {
             for (qsizetype k = 0; k < neue.size(); ++k)
                 paare.append({k, k});
+        } else if (const std::optional<QList<std::pair<qsizetype, qsizetype>>> folge = inFolgeGepaart(
+                       neue, alte, [&](const PdfWert& w) { return quelle->zahl(w); },
+                       [&](const PdfWert& w) { return quelle->array(w); })) {
+            paare = *folge;
         } else {
             QHash<qint64, QList<qsizetype>> nachEltern;
             for (qsizetype k = 0; k < neue.size(); ++k)
@@ -625,6 +746,10 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
     // that names something else here. A widget its field only lists stays
     // without /Parent, as the source has it, and so does one whose /Parent
     // there named no field: readers name it as they named it there.
+    for (const Verwaist& w : verwaist)
+        if (w.eltern)
+            uebernahme.feld(w.quelle, *w.eltern);
+    uebernahme.zusammenfuehren(staemme);
     for (const Verwaist& w : verwaist) {
         const std::optional<qint64> eltern = w.eltern ? uebernahme.feld(w.quelle, *w.eltern) : std::nullopt;
         if (!w.mitParent)

@@ -463,10 +463,11 @@ QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, do
 // The catalog's new /AcroForm. Of the old form, its default resources,
 // default appearance, quadding, calculation order, signature flags and
 // /NeedAppearances stay where they still apply: existing fields name fonts
-// of the old resources in their appearance strings, and signatures need
-// their flags.
+// of the old resources in their appearance strings, signatures need their
+// flags, and a file that asks to be saved by appending only (its usage
+// rights are signed outside the fields) asks it still.
 QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt, const QList<qint64>& felder,
-                         qint64 helv, qint64 zadb, bool alteFelder, bool signaturen) {
+                         qint64 helv, qint64 zadb, bool alteFelder) {
     const QByteArray eigeneSchriften = "/Helv " + verweisText(helv) + " /ZaDb " + verweisText(zadb);
     const std::optional<QByteArray> altDr = alsDict(roh, alt ? pdf_nachtrag::eintragWert(*alt, "/DR") : std::nullopt);
     QByteArray dr = "<< /Font << " + eigeneSchriften + " >> >>";
@@ -500,7 +501,7 @@ QByteArray neuesFormular(const PdfRoh& roh, const std::optional<QByteArray>& alt
         for (const char* schluessel : {"/NeedAppearances", "/Q", "/CO"})
             if (const auto wert = pdf_nachtrag::eintragWert(*alt, schluessel))
                 zusatz += QByteArray(" ") + schluessel + ' ' + *wert;
-        if (const auto sigFlags = pdf_nachtrag::eintragWert(*alt, "/SigFlags"); sigFlags && signaturen)
+        if (const auto sigFlags = pdf_nachtrag::eintragWert(*alt, "/SigFlags"))
             zusatz += " /SigFlags " + *sigFlags;
     }
     return "<< /Fields [" + verweisListe(felder) + "] /DA " + da + " /DR " + dr + zusatz + " >>";
@@ -641,14 +642,11 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     KinderListen kinder;
     QList<qint64> felder;
     QSet<qint64> wurzeln;
-    bool signaturen = false;
     for (const MarkiertesWidget& w : widgets) {
         qint64 wurzel = w.nummer;
         QByteArray text = w.text;
         QSet<qint64> besucht{w.nummer};
         for (;;) {
-            static const QRegularExpression signatur(QStringLiteral("/FT\\s*/Sig(?![A-Za-z])"));
-            signaturen = signaturen || QString::fromLatin1(text).contains(signatur);
             // Only a field that lists it is a parent: a stale number may
             // name any object, a stream or a widget of another field too.
             std::optional<qint64> eltern = _elternFeld(roh, wurzel, text, kinder);
@@ -799,7 +797,7 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     }
     aenderungen.setzen(*wurzel, pdf_nachtrag::mitEintraegen(
                                     *ohneFormular, "/AcroForm " + neuesFormular(roh, altesFormular, felder, helv, zadb,
-                                                                                !widgets.isEmpty(), signaturen)));
+                                                                                !widgets.isEmpty())));
     return aenderungen.nachtrag();
 }
 

@@ -66,10 +66,14 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
 PdfNachtrag abgeflachteFelderEntfernen(const QByteArray& pdf);
 
 // Where a written page comes from: the number of its source file and its
-// 1-based page number there.
+// 1-based page number there; and the file that source was written from
+// (`stamm`, -1 when none is known): sources of one stamm (a file and the
+// copy of some of its pages written anew, such as redacted ones) hold
+// copies of one form.
 struct SeitenUrsprung {
     int quelle = 0;
     int seite = 0;
+    int stamm = -1;
 };
 
 // The parent fields of the widgets on pages the engine copied from another
@@ -83,8 +87,10 @@ struct SeitenUrsprung {
 // alone, so the pass changes nothing in a file that was not copied page by
 // page. A parent the source does not hold as a field with kids (or a
 // source that cannot be read, such as an encrypted one) leaves the widget
-// without /Parent rather than naming some other object. Empty when no
-// widget needs it; a FormatFehler when the file cannot be read.
+// without /Parent rather than naming some other object. Fields of one full
+// name from sources of one stamm become one field with the kids of all.
+// Empty when no widget needs it; a FormatFehler when the file cannot be
+// read.
 PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::optional<SeitenUrsprung>>& herkunft,
                                   const QMap<int, QByteArray>& quellen);
 

@@ -474,6 +474,13 @@ private:
     // How far the text position may stand right of _tm, in text space,
     // after glyphs of unknown advance.
     double _spiel = 0;
+    // The glyphs of the open text object shown in a mode that adds them to
+    // the clip (4 to 7), and how many of them the output still shows
+    // (a blank Type 3 glyph in place of one counts as gone).
+    int _klippGlyphen = 0;
+    int _klippBehalten = 0;
+    // Glyphs the show being filtered keeps as they were.
+    int _behalten = 0;
     bool _geaendert = false;
     // The path being built: where its first instruction was written, its
     // bounds on the page, whether it has a clip or curves.
@@ -800,6 +807,7 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
             if (trifft(huelle(m, std::min({0.0, lo, exakt}), y0, std::max({0.0, hi, exakt}) + _spiel, y1), _bereiche))
                 unlesbar("Text ohne bekannte Breiten unter der Fläche");
             behalten.append(b.constData() + i, schritt);
+            ++_behalten;
             if (typ3)
                 typ3->insert(code);
             const double vor = bekannt ? exakt : lo;
@@ -831,6 +839,7 @@ void Filter::_zeigen(const PdfZeichenkette& s, PdfListe& teile, bool& entfernt, 
             }
         } else {
             behalten.append(b.constData() + i, schritt);
+            ++_behalten;
             if (typ3)
                 typ3->insert(code);
         }
@@ -872,8 +881,13 @@ void Filter::_text(const InhaltsAnweisung& a, QByteArrayView inhalt) {
     PdfListe teile;
     bool entfernt = false;
     double luecke = 0;
+    _behalten = 0;
+    const bool klippt = _z.tr >= 4 && _z.tr <= 7;
     for (const PdfWert& w : quelle) {
         if (const PdfZeichenkette* s = w.zeichenkette()) {
+            const qsizetype schritt = _z.schrift->zweiByte && _z.schrift->bekannt ? 2 : 1;
+            if (klippt)
+                _klippGlyphen += int(s->bytes.size() / schritt);
             _zeigen(*s, teile, entfernt, luecke);
         } else if (const std::optional<double> n = w.zahl()) {
             if (!std::isfinite(*n))
@@ -882,6 +896,8 @@ void Filter::_text(const InhaltsAnweisung& a, QByteArrayView inhalt) {
             luecke += *n;
         }
     }
+    if (klippt)
+        _klippBehalten += _behalten;
     const bool sichtbar = _z.tr != 3 && _z.tr != 7;
     if (!entfernt) {
         _kopieren(a, inhalt);
@@ -1349,6 +1365,14 @@ QByteArray Filter::filtern(QByteArrayView inhalt, PdfDict& ressourcen, const Zus
         } else if (op == "BT") {
             _tm = _tlm = Abbildung{};
             _spiel = 0;
+            _klippGlyphen = _klippBehalten = 0;
+        } else if (op == "ET") {
+            // A text object whose clipping glyphs all went would clip to
+            // nothing; readers take one that shows none as no clip at all,
+            // and would draw what it hid: the clip becomes an empty one.
+            if (_klippGlyphen > 0 && _klippBehalten == 0)
+                _o.append(" 0 0 0 0 re W n");
+            _klippGlyphen = _klippBehalten = 0;
         } else if (op == "Tm") {
             _tm = _tlm = matrixAus(o, o.size() - 6);
             _spiel = 0;

@@ -334,6 +334,156 @@ TEST(Schwaerzen, GeaendertesFeldNebenDerFlaecheZeigtSeinenWert) {
     test::warteAuf(m->dispose());
 }
 
+namespace {
+
+// Each widget of the file's form as qpdf reads it: the field's full name,
+// kind, flags, value and the widget's state; sorted.
+QStringList qpdfWidgets(const QByteArray& pdf) {
+    QStringList zeilen;
+    for (const QJsonValue& f : test::qpdfJson(pdf, {"acroform"}).value("acroform").toObject().value("fields").toArray()) {
+        const QJsonObject o = f.toObject();
+        zeilen << QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(o.value("fullname").toString(), o.value("fieldtype").toString())
+                      .arg(o.value("fieldflags").toInt())
+                      .arg(o.value("value").toString(),
+                           o.value("annotation").toObject().value("appearancestate").toString());
+    }
+    zeilen.sort();
+    return zeilen;
+}
+
+// The references each node of the field tree lists (/Fields and every
+// /Kids), as qpdf reads the objects: a reference listed twice is a fault.
+QStringList doppeltGelistet(const QByteArray& pdf) {
+    const QJsonObject alle = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray().at(1).toObject();
+    QStringList gesehen, doppelt;
+    for (auto it = alle.begin(); it != alle.end(); ++it) {
+        const QJsonObject o = it.value().toObject().value("value").toObject();
+        for (const char* schluessel : {"/Kids", "/Fields"}) {
+            if (o.value("/Type").toString() == "/Pages")
+                continue;
+            for (const QJsonValue& k : o.value(schluessel).toArray()) {
+                if (gesehen.contains(k.toString()))
+                    doppelt << k.toString();
+                gesehen << k.toString();
+            }
+        }
+    }
+    return doppelt;
+}
+
+// The form dictionary's entries other than /Fields, each value in JSON with
+// references read as "R".
+QMap<QString, QString> formEintraege(const QByteArray& pdf) {
+    const QJsonObject alle = test::qpdfJson(pdf, {"qpdf"}).value("qpdf").toArray().at(1).toObject();
+    const QJsonObject trailer = alle.value("trailer").toObject().value("value").toObject();
+    const QJsonObject katalog = alle.value("obj:" + trailer.value("/Root").toString()).toObject().value("value").toObject();
+    QJsonValue form = katalog.value("/AcroForm");
+    if (form.isString())
+        form = alle.value("obj:" + form.toString()).toObject().value("value");
+    QMap<QString, QString> eintraege;
+    const QJsonObject f = form.toObject();
+    for (auto it = f.begin(); it != f.end(); ++it)
+        if (it.key() != "/Fields")
+            eintraege.insert(it.key(), QString::fromUtf8(QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact))
+                                           .replace(QRegularExpression(QStringLiteral(R"x(\d+ \d+ R)x")), "R"));
+    return eintraege;
+}
+
+}  // namespace
+
+// A form whose fields hang under named parents, redacted beside and over
+// some of its widgets: the fields beside the areas keep their tree, names,
+// kinds, flags and values (the chosen option button stays chosen), the
+// widgets under an area go, and a field only with its last widget. The
+// form's own entries stay but its XML description; no node is listed twice.
+TEST(Schwaerzen, VerschachtelteFelderNebenDerFlaecheBehaltenBaumUndWerte) {
+    const QByteArray inhalt = "BT /F1 12 Tf 50 700 Td (Kunde GEHEIM Ort) Tj ET";
+    const auto strom = [](const QByteArray& dict, const QByteArray& daten) {
+        return "<< " + dict + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" + daten + "\nendstream";
+    };
+    const auto widget = [](const QByteArray& rechteck, const QByteArray& rest) {
+        return "<< /Type /Annot /Subtype /Widget /F 4 /P 4 0 R /Rect [" + rechteck + "] " + rest + " >>";
+    };
+    const auto knopf = [](const QByteArray& an) { return "/AP << /N << /" + an + " 7 0 R /Off 8 0 R >> >>"; };
+    // Page 4 lists the widgets 20 … 29; the second area lies over 21, 24,
+    // 25, 26 and 28.
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 40 0 R >>"},
+        {2, "<< /Type /Pages /Kids [4 0 R 9 0 R] /Count 2 >>"},
+        {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents 5 0 R /Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 25 0 R 26 0 R 27 0 R 28 0 R 29 0 R] >>"},
+        {9, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Annots [30 0 R] >>"},
+        {5, strom("", inhalt)},
+        {6, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
+        {7, strom("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", "0 g 2 2 8 8 re f")},
+        {8, strom("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", "0 G 0.5 0.5 11 11 re S")},
+        {40, "<< /Fields [10 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R /ZaDb 6 0 R >> >> "
+             "/SigFlags 1 /NeedAppearances false /XFA 41 0 R >>"},
+        {41, strom("", "<xdp:xdp><template><draw><value><text>Kunde GEHEIM Ort</text></value></draw></template>"
+                       "</xdp:xdp>")},
+        {10, "<< /T (formular) /Kids [11 0 R] >>"},
+        {11, "<< /T (teil) /Parent 10 0 R /Kids [20 0 R 21 0 R 12 0 R 13 0 R 14 0 R 29 0 R] >>"},
+        {20, widget("300 600 312 612", "/Parent 11 0 R /FT /Btn /T (ja) /V /Yes /AS /Yes " + knopf("Yes"))},
+        {21, widget("320 120 332 132", "/Parent 11 0 R /FT /Btn /Ff 2 /T (weg) /V /Yes /AS /Yes " + knopf("Yes"))},
+        {12, "<< /Parent 11 0 R /T (wahl) /FT /Btn /Ff 49152 /V /b /Kids [22 0 R 23 0 R 24 0 R] >>"},
+        {22, widget("300 560 312 572", "/Parent 12 0 R /AS /Off " + knopf("a"))},
+        {23, widget("320 560 332 572", "/Parent 12 0 R /AS /b " + knopf("b"))},
+        {24, widget("340 120 352 132", "/Parent 12 0 R /AS /Off " + knopf("c"))},
+        {13, "<< /Parent 11 0 R /T (fort) /FT /Btn /Ff 49152 /V /x /Kids [25 0 R 26 0 R] >>"},
+        {25, widget("360 120 372 132", "/Parent 13 0 R /AS /x " + knopf("x"))},
+        {26, widget("380 120 392 132", "/Parent 13 0 R /AS /Off " + knopf("y"))},
+        {14, "<< /Parent 11 0 R /T (name) /FT /Tx /V (Anna) /DA (/Helv 10 Tf 0 g) /Kids [27 0 R 28 0 R 30 0 R] >>"},
+        {27, widget("300 500 450 520", "/Parent 14 0 R")},
+        {28, widget("300 140 450 155", "/Parent 14 0 R")},
+        {29, widget("300 460 450 480", "/Parent 11 0 R /FT /Tx /Ff 4096 /T (ort) /V (Bonn) /DA (/Helv 10 Tf 0 g)")},
+        {30, "<< /Type /Annot /Subtype /Widget /F 4 /P 9 0 R /Rect [300 500 450 520] /Parent 14 0 R >>"},
+    });
+    const QStringList vorher = qpdfWidgets(pdf);
+    ASSERT_EQ(vorher.size(), 11) << vorher.join('\n').toStdString();
+    // What stays: every widget but those under the second area; the text
+    // field keeps its widget on page 2 as well.
+    const QStringList daneben{"formular.teil.ja /Btn 0 /Yes /Yes", "formular.teil.name /Tx 0 u:Anna ",
+                              "formular.teil.name /Tx 0 u:Anna ",
+                              "formular.teil.ort /Tx 4096 u:Bonn ", "formular.teil.wahl /Btn 49152 /b /Off",
+                              "formular.teil.wahl /Btn 49152 /b /b"};
+    for (const QString& z : daneben)
+        ASSERT_TRUE(vorher.contains(z)) << z.toStdString();
+
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "felder.pdf"));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke({86, 690, 137, 715}));
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*m, 0, marke({315, 110, 400, 158}));
+    test::warteAuf(schwaerzen_bearbeitung::schwaerzenAnwenden(*m, false, QStringLiteral("schwarz")));
+    const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    test::warteAuf(m->dispose());
+    // The form's XML description repeats the page's texts (and the fields'
+    // values): it does not come along, or it would keep what was cut.
+    EXPECT_FALSE(test::allesEntpackt(neu).contains("GEHEIM"));
+    EXPECT_EQ(qpdfWidgets(neu).join('\n').toStdString(), daneben.join('\n').toStdString());
+    EXPECT_EQ(doppeltGelistet(neu), QStringList{});
+    // One field for each name: the redacted page and the page written as
+    // it was share the text field.
+    QMap<QString, QSet<QString>> eltern;
+    for (const QJsonValue& f : test::qpdfJson(neu, {"acroform"}).value("acroform").toObject().value("fields").toArray())
+        eltern[f.toObject().value("fullname").toString()].insert(f.toObject().value("parent").toString());
+    for (auto it = eltern.cbegin(); it != eltern.cend(); ++it)
+        EXPECT_EQ(it->size(), 1) << it.key().toStdString();
+    const QMap<QString, QString> formVorher = formEintraege(pdf), formNachher = formEintraege(neu);
+    for (const char* schluessel : {"/DA", "/NeedAppearances", "/SigFlags"})
+        EXPECT_EQ(formNachher.value(schluessel), formVorher.value(schluessel)) << schluessel;
+    EXPECT_TRUE(formNachher.value("/DR").contains("/ZaDb")) << formNachher.value("/DR").toStdString();
+    // The chosen option reads as chosen in the program, too.
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(neu, "wieder.pdf"));
+    QMap<QString, QString> werte;
+    for (const FormFeldZeiger& f : wieder->eintraege()[0]->felder)
+        werte.insert(f->name, f->wert);
+    test::warteAuf(wieder->dispose());
+    EXPECT_EQ(werte.value("formular.teil.wahl"), "b");
+    EXPECT_EQ(werte.value("formular.teil.name"), "Anna");
+    EXPECT_FALSE(werte.contains("formular.teil.fort"));
+}
+
 TEST(Schwaerzen, OhneMarkenGeschiehtNichts) {
     const auto m = test::warteAuf(dokument_laden::oeffnen(geheimesDokument(), "leer.pdf"));
     const Seitenliste vorher = m->seitenliste();

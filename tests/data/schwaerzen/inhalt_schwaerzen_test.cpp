@@ -535,6 +535,66 @@ TEST(InhaltsSchwaerzen, TextInFormenInFormenGehtAusDerDatei) {
     EXPECT_EQ(test::seitenTexte(neu).last(), test::seitenTexte(pdf).last());
 }
 
+TEST(InhaltsSchwaerzen, TextAlsClipKlipptNurNochMitSeinenUebrigenGlyphen) {
+    // Text in a mode that adds its glyphs to the clip, and a red bar filled
+    // through that clip: the bar shows only inside the glyphs. Once the
+    // glyphs under the area are gone, the bar shows inside those left, and
+    // nowhere when none is left; beside the area every pixel stays.
+    struct Fall {
+        const char* name;
+        int modus;
+        QByteArray text;
+        bool inForm = false;
+    };
+    const QList<Fall> faelle{
+        {"nur Clip, alles unter der Fläche", 7, "GEHEIM"},
+        {"nur Clip, ein Wort daneben", 7, "Kunde GEHEIM"},
+        {"Füllung und Clip", 4, "GEHEIM"},
+        {"Strich und Clip", 5, "GEHEIM"},
+        {"Füllung, Strich und Clip", 6, "GEHEIM"},
+        {"nur Clip in einer Form", 7, "GEHEIM", true},
+    };
+    const auto inhalt = [](const Fall& f, int modus) {
+        return "1 j 0.5 w BT /F1 30 Tf " + QByteArray::number(modus) + " Tr 0 0 1 RG 50 100 Td (" + f.text +
+               ") Tj ET 1 0 0 rg 20 90 340 40 re f";
+    };
+    const auto bauen = [&](bool sichtbar) {
+        QList<std::pair<QByteArray, QByteArray>> seiten;
+        QList<QByteArray> formen;
+        const qint64 erste = 7 + 2 * faelle.size();
+        for (const Fall& f : faelle) {
+            const QByteArray zeichnung = inhalt(f, sichtbar ? 0 : f.modus);
+            if (!f.inForm) {
+                seiten.append({"q " + zeichnung + " Q\n", {}});
+                continue;
+            }
+            const QByteArray name = QByteArray::number(erste + formen.size());
+            formen << strom("/Type /XObject /Subtype /Form /BBox [0 0 400 400] /Resources << /Font << /F1 3 0 R >> >>",
+                            zeichnung);
+            seiten.append({"q /Fm Do Q\n", "/XObject << /Fm " + name + " 0 R >>"});
+        }
+        return dokument(seiten, formen);
+    };
+    // The words are measured where they are drawn visibly; the mark
+    // reaches past the box by the letters' overshoot and stroke.
+    const QByteArray messen = bauen(true);
+    const QByteArray pdf = bauen(false);
+    QMap<int, QList<PdfRechteck>> flaechen;
+    for (int i = 0; i < faelle.size(); ++i) {
+        const std::optional<PdfRechteck> box = wortBox(messen, i, "GEHEIM", 400);
+        ASSERT_TRUE(box) << faelle[i].name;
+        flaechen[i] = {box->erweitert(1.5)};
+    }
+    const auto [ergebnis, neu] = schwaerzen(pdf, flaechen);
+    EXPECT_EQ(ergebnis.alsBild, QList<int>{});
+    EXPECT_FALSE(test::allesEntpackt(neu).contains("GEHEIM"));
+    for (int i = 0; i < faelle.size(); ++i) {
+        SCOPED_TRACE(faelle[i].name);
+        EXPECT_EQ(andersDaneben(gezeichnet(pdf, i), gezeichnet(neu, i), flaechen[i], 400), 0);
+        EXPECT_EQ(andersDaneben(vonDerEngine(pdf, i, 100), vonDerEngine(neu, i, 100), flaechen[i], 400, 100), 0);
+    }
+}
+
 TEST(InhaltsSchwaerzen, WortInTiefVerschachteltenFormenIstInKeinemStrom) {
     // Forms eleven deep, each drawn turned and scaled by the one around it;
     // the innermost shows the word, once. After the redaction the word is

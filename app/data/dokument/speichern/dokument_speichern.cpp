@@ -1101,15 +1101,27 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // Widgets on pages copied from a file still name their parent fields
         // by the numbers of that file: the parents come along first.
         if (!anhaengen && (auftrag.mitAnmerkungen || auftrag.mitFormular)) {
-            // The widgets are those of the written pages' own documents.
+            // The widgets are those of the written pages' own documents. A
+            // redacted page is no exception: the widgets beside its areas
+            // stay in their fields, and only fields with a widget left come
+            // along; pop-ups beside the areas keep their annotations.
+            // A page written anew (redacted) and the file it came from hold
+            // copies of one form: they share a stamm.
             QList<QuellUrsprung> seiten;
-            for (const SeitenEintragPtr& e : std::as_const(eintraege))
+            QList<int> staemme;
+            QHash<const QuellDokument*, int> stammNummern;
+            for (const SeitenEintragPtr& e : std::as_const(eintraege)) {
                 seiten.append({e->seite->dokument(), e->seite->nummer()});
-            const Herkunft h = dokument_speichern::herkunft(seiten, schwaerzung);
+                const QuellDokument* stamm = m.ursprung(*e->seite).dokument.get();
+                staemme.append(*stammNummern.insert(stamm, stammNummern.value(stamm, int(stammNummern.size()))));
+            }
+            const Herkunft h = dokument_speichern::herkunft(seiten, {});
             QList<std::optional<formular_nachtrag::SeitenUrsprung>> ursprung;
-            for (const auto& s : h.seiten)
-                ursprung.append(s ? std::optional<formular_nachtrag::SeitenUrsprung>({s->quelle, s->seite})
+            for (qsizetype j = 0; j < h.seiten.size(); ++j) {
+                const auto& s = h.seiten[j];
+                ursprung.append(s ? std::optional<formular_nachtrag::SeitenUrsprung>({s->quelle, s->seite, staemme[j]})
                                   : std::nullopt);
+            }
             schritte.append({sprache::tr("Formularfelder"), true, [ursprung, q = h.quellen](const QByteArray& d) {
                                  return formular_nachtrag::feldElternUebernehmen(d, ursprung, q);
                              }});
