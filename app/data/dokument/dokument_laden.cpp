@@ -990,6 +990,23 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
     ladung->verschluesselt = pdf_bearbeitung::pdfVerschluesselt(ladung->daten);
     verschluesselt->store(ladung->verschluesselt ? 1 : 0);
     ladung->rohFrueh = !ladung->verschluesselt;
+    // A file shown with many annotations: the colours of the first page's
+    // annotations come from the scan of the file's objects, which the raw
+    // read starts only after the page tree. Started now beside the page
+    // tree, it is done by the time the engine reads that page; a file with
+    // few annotations may need no scan at all and is left alone.
+    if (rohSpaeter && ladung->rohFrueh) {
+        const QFuture<void> vorab = QtConcurrent::run([scan = ladung->scan] {
+            if (scan->daten().count("/Annot") < nachleseAb)
+                return;
+            try {
+                scan->objekte();
+            } catch (...) {
+                // Whoever reads the objects meets the failure itself.
+            }
+        });
+        Q_UNUSED(vorab);
+    }
     return ergebnis;
 }
 
