@@ -2,6 +2,13 @@
 // beside raw PDFium through the same bindings, in the same run, with the
 // ratios printed at the end.
 //
+// Beside the manuals, review drafts of 30 and 60 text pages with 500
+// annotations each (squares with comments, notes with pop-ups, links;
+// 15,000 and 30,000 annotations): the first page beside the plain program
+// rendering it with its annotations, the memory once every annotation is
+// read, and the longest the window's event loop was held up while the
+// annotations after the first page were read.
+//
 // The files are the TeX manuals the documentation packages install. The
 // large one (1,036 pages, about 71 MB) is made once by qpdf and kept in the
 // user's cache folder: 24 copies of a manual full of drawings and pictures
@@ -29,7 +36,9 @@
 //           paging loads, renders at 150 dpi into one reused bitmap and
 //           closes each page, timed from the first page rendered. Its
 //           memory is taken with the document still open.
+#include "data/dokument/pdf_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
+#include "entwurf.h"
 #include "grosses_dokument.h"
 #include "main.h"
 #include "messreihe.h"
@@ -264,6 +273,26 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
                           .arg(dateiMs)
                           .arg(geladen);
     if (anzahl == 0) {
+        // The annotations the open left for later, read while the user
+        // looks at the first page: how long until they are in, and the
+        // longest turn of the event loop meanwhile (a tick every 5 ms
+        // measures the gaps).
+        const std::shared_ptr<PdfBearbeitung> modell = Arbeitsbereich::instanz().dokumente().first()->bearbeitung;
+        QFuture<void> gelesen = modell->anmerkungenLesen();
+        qint64 stau = 0;
+        QElapsedTimer takt;
+        takt.start();
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { stau = std::max(stau, takt.restart()); });
+        ticker.start(5);
+        bool fertig = false;
+        QFutureWatcher<void> leser;
+        QObject::connect(&leser, &QFutureWatcherBase::finished, [&] { fertig = true; });
+        leser.setFuture(gelesen);
+        warten([&] { return fertig; });
+        ticker.stop();
+        stau = std::max(stau, takt.elapsed());
+        bericht += QStringLiteral(" alle_anmerkungen_ms=%1 stau_ms=%2").arg(uhr.elapsed()).arg(stau);
         // What the open leaves once the program has had two seconds to
         // itself, as the user looks at the first page.
         warten([] { return false; }, 2000);
@@ -400,6 +429,8 @@ void ersteSeite(benchmark::State& state, const QString& schluessel, const QStrin
         r_("_anon_roh").werte.push_back(zahl(r, "anon_kb") / 1024);
         r_("_anon_paar").werte.push_back(zahl(v, "ruhe_anon_kb") / zahl(r, "anon_kb"));
         r_("_getrimmt_velmor").werte.push_back(zahl(v, "getrimmt_kb") / 1024);
+        r_("_alle_velmor").werte.push_back(zahl(v, "alle_anmerkungen_ms"));
+        r_("_stau_velmor").werte.push_back(zahl(v, "stau_ms"));
         state.counters["ruhe_MB"] = zahl(v, "ruhe_kb") / 1024;
         state.counters["tab_ms"] = zahl(v, "tab_ms");
         state.counters["roh_ms"] = zahl(r, "ende_ms");
@@ -407,6 +438,13 @@ void ersteSeite(benchmark::State& state, const QString& schluessel, const QStrin
 }
 
 void ErsteSeiteGross(benchmark::State& state) { ersteSeite(state, QStringLiteral("gross"), grossesDokument()); }
+
+void ErsteSeiteAnmerkungen15000(benchmark::State& state) {
+    ersteSeite(state, QStringLiteral("anm15000"), bench::entwurf(30));
+}
+void ErsteSeiteAnmerkungen30000(benchmark::State& state) {
+    ersteSeite(state, QStringLiteral("anm30000"), bench::entwurf(60));
+}
 void ErsteSeiteLeitfaden(benchmark::State& state) { ersteSeite(state, QStringLiteral("leitfaden"), leitfaden); }
 
 // Paging at 150 dpi: `datei`, pages von+1 … von+anzahl.
@@ -468,6 +506,14 @@ void zusammenfassen() {
     };
     erste("der 1.036 Seiten", QStringLiteral("gross"), 1.5, 2);
     erste("des Leitfadens (46 Seiten)", QStringLiteral("leitfaden"), 2.5, 2);
+    for (const auto& [titel, k] : {std::pair("des Entwurfs mit 15.000 Anmerkungen (30 Seiten)", "anm15000"),
+                                   std::pair("des Entwurfs mit 30.000 Anmerkungen (60 Seiten)", "anm30000")}) {
+        erste(titel, QString::fromLatin1(k), 1.5, 2);
+        if (!reihen[QString::fromLatin1(k) + "_alle_velmor"].werte.empty())
+            std::printf("    alle Anmerkungen gelesen nach %.0f ms, längster Halt der Ereignisschleife dabei %.0f ms "
+                        "(Ziel ≤ 100)\n",
+                        m(QString::fromLatin1(k) + "_alle_velmor"), m(QString::fromLatin1(k) + "_stau_velmor"));
+    }
     if (!reihen["text_velmor"].werte.empty())
         std::printf("  Blättern Texthandbuch 150 dpi: %.1f ms/Seite  roh %.1f ms/Seite  Verhältnis %.2f, je Paar %.2f\n",
                     m("text_velmor"), m("text_roh"), m("text_velmor") / m("text_roh"), m("text_paar"));
@@ -487,6 +533,8 @@ void zusammenfassen() {
 
 BENCHMARK(ErsteSeiteGross)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(ErsteSeiteLeitfaden)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(ErsteSeiteAnmerkungen15000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(ErsteSeiteAnmerkungen30000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BlaetternTextHandbuch150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BlaetternGross150dpi)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -24,6 +24,7 @@
 // the window has a screen's size and the minimal window pays for its
 // connection as ours does. Five rounds, the programs in alternation; per round the ratio
 // of ours to its reference, and the median of those ratios is printed.
+#include "entwurf.h"
 #include "grosses_dokument.h"
 #include "messreihe.h"
 
@@ -244,6 +245,12 @@ void oeffnen(benchmark::State& state, const QString& schluessel, const QString& 
 void OeffnenLeitfaden(benchmark::State& state) { oeffnen(state, QStringLiteral("leitfaden"), leitfaden); }
 void OeffnenLuatex(benchmark::State& state) { oeffnen(state, QStringLiteral("luatex"), luatex); }
 void OeffnenGross(benchmark::State& state) { oeffnen(state, QStringLiteral("gross"), velmor::bench::grossesDokument()); }
+void OeffnenEntwurf15000(benchmark::State& state) {
+    oeffnen(state, QStringLiteral("entwurf15000"), velmor::bench::entwurf(30));
+}
+void OeffnenEntwurf30000(benchmark::State& state) {
+    oeffnen(state, QStringLiteral("entwurf30000"), velmor::bench::entwurf(60));
+}
 
 void zusammenfassen() {
     const auto m = [](const QString& k) { return reihen[k].median(); };
@@ -268,6 +275,8 @@ void zusammenfassen() {
     datei("texlive-en.pdf (46 Seiten)", QStringLiteral("leitfaden"));
     datei("luatex.pdf (324 Seiten)", QStringLiteral("luatex"));
     datei("1.036 Seiten, 71 MB", QStringLiteral("gross"));
+    datei("Entwurf, 30 Seiten, 15.000 Anmerkungen", QStringLiteral("entwurf15000"));
+    datei("Entwurf, 60 Seiten, 30.000 Anmerkungen", QStringLiteral("entwurf30000"));
 }
 
 }  // namespace
@@ -276,6 +285,8 @@ BENCHMARK(LeererStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteratio
 BENCHMARK(OeffnenLeitfaden)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(runden);
 BENCHMARK(OeffnenLuatex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(runden);
 BENCHMARK(OeffnenGross)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(runden);
+BENCHMARK(OeffnenEntwurf15000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(runden);
+BENCHMARK(OeffnenEntwurf30000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(runden);
 
 int main(int argc, char** argv) {
     QCoreApplication anwendung(argc, argv);

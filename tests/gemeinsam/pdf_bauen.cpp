@@ -260,6 +260,99 @@ QByteArray geteilteMediaBox(int seiten, int eintraege) {
     return pdfAusNummerierten(objekte);
 }
 
+QByteArray vieleAnmerkungen(int seiten, int jeSeite, int eigene) {
+    // Objects: 1 catalog, 2 page tree, 3 font, 4 and 5 the two appearance
+    // streams shared by all squares and all notes; then per page its
+    // dictionary, its content, and its annotations with their pop-ups.
+    QList<std::pair<qint64, QByteArray>> objekte;
+    QList<qint64> seitenNummern;
+    qint64 naechste = 10;
+    QList<QList<std::pair<qint64, QByteArray>>> jeSeiteObjekte;
+    const QByteArray kasten = "q 0 0 1 RG 1 w 0.5 0.5 39 19 re S Q";
+    const QByteArray notiz = "q 1 0.8 0 rg 0 0 20 20 re f Q";
+    for (int s = 0; s < seiten; ++s) {
+        const qint64 seite = naechste++;
+        const qint64 inhalt = naechste++;
+        seitenNummern << seite;
+        QByteArray text = "BT /F1 11 Tf 50 800 Td 14 TL";
+        for (int z = 0; z < 50; ++z)
+            text += " (Seite " + QByteArray::number(s + 1) + ", Zeile " + QByteArray::number(z + 1) +
+                    ": Entwurf zur Durchsicht mit Anmerkungen der Pruefer) '";
+        text += " ET";
+        QList<std::pair<qint64, QByteArray>> eigeneObjekte;
+        QByteArray annots;
+        int eigenGesetzt = 0;
+        for (int k = 0; k < jeSeite; ++k) {
+            const double x = 30 + (k % 20) * 27, y = 40 + (k / 20 % 37) * 20;
+            const QByteArray rect = "/Rect [" + QByteArray::number(x) + " " + QByteArray::number(y) + " " +
+                                    QByteArray::number(x + 20) + " " + QByteArray::number(y + 12) + "]";
+            const QByteArray marke = QByteArray::number(s + 1) + "-" + QByteArray::number(k + 1);
+            const qint64 nummer = naechste++;
+            annots += QByteArray::number(nummer) + " 0 R ";
+            switch (k % 3) {
+            case 0:
+                if (eigenGesetzt < eigene) {
+                    ++eigenGesetzt;
+                    const QByteArray json = R"({"v":1,"art":"rechteck","punkte":[[)" + QByteArray::number(x) + "," +
+                                            QByteArray::number(y) + "],[" + QByteArray::number(x + 20) + "," +
+                                            QByteArray::number(y + 12) +
+                                            R"(]],"farbe":4294198070,"breite":2,"text":"Eigen )" + marke + R"("})";
+                    eigeneObjekte.append({nummer, "<< /Type /Annot /Subtype /Square " + rect +
+                                                      " /C [1 0 0] /Contents (Eigen " + marke + ") /VelmorDaten (" +
+                                                      json + ") /AP << /N 4 0 R >> /P " +
+                                                      QByteArray::number(seite) + " 0 R >>"});
+                    break;
+                }
+                eigeneObjekte.append({nummer, "<< /Type /Annot /Subtype /Square " + rect +
+                                                  " /C [0 0 1] /T (Pruefer) /Contents (Kasten " + marke +
+                                                  ") /M (D:20240301120000) /AP << /N 4 0 R >> /P " +
+                                                  QByteArray::number(seite) + " 0 R >>"});
+                break;
+            case 1: {
+                const qint64 popup = naechste++;
+                annots += QByteArray::number(popup) + " 0 R ";
+                eigeneObjekte.append({nummer, "<< /Type /Annot /Subtype /Text " + rect +
+                                                  " /Name /Comment /C [1 0.8 0] /T (Pruefer) /Contents (Notiz " +
+                                                  marke + ") /Popup " + QByteArray::number(popup) +
+                                                  " 0 R /AP << /N 5 0 R >> /P " + QByteArray::number(seite) +
+                                                  " 0 R >>"});
+                eigeneObjekte.append({popup, "<< /Type /Annot /Subtype /Popup /Rect [" + QByteArray::number(x + 20) +
+                                                 " " + QByteArray::number(y) + " " + QByteArray::number(x + 200) +
+                                                 " " + QByteArray::number(y + 80) + "] /Parent " +
+                                                 QByteArray::number(nummer) + " 0 R /Open false >>"});
+                break;
+            }
+            default:
+                eigeneObjekte.append({nummer, "<< /Type /Annot /Subtype /Link " + rect +
+                                                  " /Border [0 0 0] /A << /S /URI /URI (https://beispiel.de/" +
+                                                  marke + ") >> >>"});
+            }
+        }
+        jeSeiteObjekte.append({{seite, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font "
+                                       "<< /F1 3 0 R >> >> /Contents " +
+                                           QByteArray::number(inhalt) + " 0 R /Annots [" + annots + "] >>"},
+                               {inhalt, "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text +
+                                            "\nendstream"}});
+        jeSeiteObjekte.last() += eigeneObjekte;
+    }
+    QByteArray kinder;
+    for (qint64 n : seitenNummern)
+        kinder += QByteArray::number(n) + " 0 R ";
+    objekte << std::pair<qint64, QByteArray>{1, "<< /Type /Catalog /Pages 2 0 R >>"};
+    objekte << std::pair<qint64, QByteArray>{2, "<< /Type /Pages /Kids [" + kinder + "] /Count " +
+                                                    QByteArray::number(seiten) + " >>"};
+    objekte << std::pair<qint64, QByteArray>{3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    objekte << std::pair<qint64, QByteArray>{4, "<< /Type /XObject /Subtype /Form /BBox [0 0 20 12] /Length " +
+                                                    QByteArray::number(kasten.size()) + " >>\nstream\n" + kasten +
+                                                    "\nendstream"};
+    objekte << std::pair<qint64, QByteArray>{5, "<< /Type /XObject /Subtype /Form /BBox [0 0 20 12] /Length " +
+                                                    QByteArray::number(notiz.size()) + " >>\nstream\n" + notiz +
+                                                    "\nendstream"};
+    for (const auto& liste : jeSeiteObjekte)
+        objekte += liste;
+    return pdfAusNummerierten(objekte);
+}
+
 namespace {
 
 // A catalog with the form's /Fields, one page showing `annots`, and the

@@ -137,6 +137,16 @@ QList<UmrissEintrag> qpdfUmriss(const QByteArray& pdf);
 QByteArray verschachtelteSeiten(int anzahl);
 QByteArray geteilteMediaBox(int seiten, int eintraege);
 
+// A review draft as annotation tools leave it: `seiten` A4 pages of text,
+// each with `jeSeite` annotations of other programs in turn a square with
+// a comment ("Kasten S-K", S the 1-based page, K the annotation's place on
+// it), a note with its pop-up ("Notiz S-K") and a link to a web address;
+// squares and notes with their appearance streams. `eigene` of the squares
+// of each page carry the system's own annotation data instead (a rectangle
+// whose comment is "Eigen S-K"), so that the read at open removes them
+// from the engine document.
+QByteArray vieleAnmerkungen(int seiten, int jeSeite, int eigene = 0);
+
 // Page `seite` (1-based) as pdftoppm draws it in grey at `dpi`, as PGM
 // bytes: equal bytes are equal pixels. Empty when pdftoppm fails.
 QByteArray seiteGerendert(const QByteArray& pdf, int seite, int dpi = 20);

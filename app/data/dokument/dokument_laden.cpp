@@ -228,6 +228,152 @@ QList<FormFeldZeiger> mitGeerbterMaxLaenge(QList<FormFeldZeiger> felder, const Q
     return felder;
 }
 
+// Annotations on the pages after the first from which on their read waits
+// until the first view is up: below it the read takes less than building
+// the window.
+constexpr qint64 nachleseAb = 1000;
+// About how many annotations one job of the late read takes on: the pages
+// the viewer renders meanwhile wait for at most one such job.
+constexpr qint64 nachleseStueck = 600;
+
+class Nachlese final : public AnmerkungsNachlese, public std::enable_shared_from_this<Nachlese> {
+public:
+    qint64 handle = 0;
+    int seitenzahl = 0;
+    QList<int> alle;
+    // Relevant annotations by page, as the page measure counted them.
+    QHash<int, int> zahlen;
+    GeteilterScanPtr scan;
+    std::optional<QByteArray> rohBytes;
+    // The bytes the engine opened, with the password that opened them: the
+    // pages are read in a copy over them (anmerkungen_schreiben::LeseKopie).
+    anmerkungen_schreiben::LeseKopie kopie;
+    QHash<QString, int> maxLaengen;
+    std::weak_ptr<AnsichtDokument> ansicht;
+    // The pages with file-attachment annotations the load read, and how
+    // many attachments it found.
+    QSet<int> anhangSeiten;
+    qsizetype anhaengeFrueher = 0;
+
+    const QList<int>& seiten() const override { return alle; }
+
+    void vorziehen(int seite) override { _vorne = seite; }
+
+    void starten(Teil teil, Ende ende) override {
+        if (_gestartet)
+            return;
+        _gestartet = true;
+        _teil = std::move(teil);
+        _ende = std::move(ende);
+        _offen = QSet<int>(alle.cbegin(), alle.cend());
+        weiter();
+    }
+
+private:
+    // The next pages: from the page in view on when it is still to read,
+    // else from the first page still to read, until about one job's worth.
+    QList<int> naechste() {
+        auto start = std::lower_bound(alle.cbegin(), alle.cend(), _vorne.value_or(-1));
+        if (start == alle.cend() || !_offen.contains(*start))
+            start = std::find_if(alle.cbegin(), alle.cend(), [&](int s) { return _offen.contains(s); });
+        QList<int> stueck;
+        qint64 summe = 0;
+        for (auto it = start; it != alle.cend() && summe < nachleseStueck; ++it) {
+            if (!_offen.contains(*it))
+                continue;
+            stueck << *it;
+            summe += std::max(1, zahlen.value(*it));
+        }
+        return stueck;
+    }
+
+    void weiter() {
+        if (_offen.isEmpty()) {
+            enden();
+            return;
+        }
+        const QList<int> stueck = naechste();
+        for (int s : stueck)
+            _offen.remove(s);
+        auto selbst = shared_from_this();
+        const std::weak_ptr<AnsichtDokument> gezeigt = ansicht;
+        QFuture<EingeleseneAnmerkungen> gelesen = anmerkungen_schreiben::anmerkungenEinlesen(
+            LeseQuelle{handle, seitenzahl, QSet<int>(stueck.cbegin(), stueck.cend())},
+            [gezeigt](const QList<int>& nummern) {
+                if (const auto a = gezeigt.lock())
+                    a->seitenNeuLaden(nummern);
+            },
+            scan, EnginePrioritaet::Niedrig, kopie);
+        wennFertig(gelesen, [selbst, stueck](QFuture<EingeleseneAnmerkungen> f) {
+            EingeleseneAnmerkungen e;
+            try {
+                e = nehmen(f);
+            } catch (...) {
+                // The document was closed: nothing more to read.
+                selbst->_offen.clear();
+                selbst->enden();
+                return;
+            }
+            selbst->anhangSeiten += e.anhangSeiten;
+            QFuture<EingeleseneToene> toene =
+                selbst->rohBytes ? dokument_laden::toeneEinlesen(e.anmerkungen, *selbst->rohBytes)
+                                 : QtFuture::makeReadyFuture(EingeleseneToene{e.anmerkungen});
+            wennFertig(toene, [selbst, stueck, e = std::move(e)](QFuture<EingeleseneToene> t) mutable {
+                NachgeleseneAnmerkungen teil{stueck, std::move(e)};
+                try {
+                    EingeleseneToene mitToenen = nehmen(t);
+                    teil.gelesen.anmerkungen = std::move(mitToenen.anmerkungen);
+                    teil.toeneUeberBudget = mitToenen.ueberBudget;
+                } catch (...) {
+                    // The recordings stay unread; the annotations come.
+                }
+                for (auto it = teil.gelesen.felder.begin(); it != teil.gelesen.felder.end(); ++it)
+                    it.value() = mitGeerbterMaxLaenge(it.value(), selbst->maxLaengen);
+                selbst->_teil(std::move(teil));
+                selbst->weiter();
+            });
+        });
+    }
+
+    void enden() {
+        auto selbst = shared_from_this();
+        anmerkungen_schreiben::leseKopieSchliessen(kopie.schluessel);
+        kopie.daten.clear();
+        const auto schluss = [selbst](std::optional<QList<AnhangPtr>> anhaenge) {
+            selbst->scan.reset();
+            const Ende ende = std::exchange(selbst->_ende, {});
+            selbst->_teil = {};
+            if (ende)
+                ende(std::move(anhaenge), selbst->anhaengeFrueher);
+        };
+        // The files of file-attachment annotations on the late pages: the
+        // whole list is read again, as the load reads it, so that the limits
+        // on the files' sizes count in the same order.
+        bool spaeteAnhaenge = false;
+        for (int s : anhangSeiten)
+            spaeteAnhaenge = spaeteAnhaenge || std::binary_search(alle.cbegin(), alle.cend(), s);
+        if (!spaeteAnhaenge || !EngineArbeiter::instanz().istOffen(handle)) {
+            schluss(std::nullopt);
+            return;
+        }
+        wennFertig(anmerkungen_schreiben::anhaengeLesen(LeseQuelle{handle, seitenzahl}, anhangSeiten, scan),
+                   [schluss](QFuture<QList<AnhangPtr>> a) {
+                       std::optional<QList<AnhangPtr>> anhaenge;
+                       try {
+                           anhaenge = nehmen(a);
+                       } catch (...) {
+                       }
+                       schluss(std::move(anhaenge));
+                   });
+    }
+
+    bool _gestartet = false;
+    QSet<int> _offen;
+    std::optional<int> _vorne;
+    Teil _teil;
+    Ende _ende;
+};
+
 // One run of the load step. Lives until its promise is finished; every
 // continuation holds it.
 struct Ladung : std::enable_shared_from_this<Ladung> {
@@ -274,6 +420,10 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     bool verschluesselt = false;
     // The result goes out without waiting for the raw read, which follows.
     bool rohSpaeter = false;
+    // Pages whose annotations are read after the result went out, and that
+    // read.
+    QList<int> spaeter;
+    std::shared_ptr<Nachlese> nachlese;
 
     QuellDokumentPtr dokument;
     std::shared_ptr<AnsichtDokument> ansicht;
@@ -523,6 +673,25 @@ void Ladung::gemessen(const QList<ansicht_engine::SeitenMass>& nachgemessen) {
         if (m.annots > 0 || !m.geladen)
             annotiert.insert(i);
     }
+    // A file shown with many annotations after its first page: the first
+    // view waits only for the first page's, the rest are read after it.
+    if (rohSpaeter) {
+        qint64 weitere = 0;
+        for (int i : std::as_const(annotiert))
+            if (i > 0)
+                weitere += std::max(1, alle[i].annots);
+        if (weitere >= nachleseAb) {
+            nachlese = std::make_shared<Nachlese>();
+            for (int i : std::as_const(annotiert))
+                if (i > 0) {
+                    spaeter << i;
+                    nachlese->zahlen.insert(i, alle[i].annots);
+                }
+            std::sort(spaeter.begin(), spaeter.end());
+            for (int i : std::as_const(spaeter))
+                annotiert.remove(i);
+        }
+    }
     rechteBits = grund.rechteBits;
     if (grund.ohneSchutz)
         rohBytes = grund.ohneSchutz;
@@ -571,6 +740,18 @@ void Ladung::anmerkungenGelesen() {
     auto selbst = shared_from_this();
     QFuture<QList<std::optional<QString>>> beschriftungenF = anmerkungen_schreiben::seitenBeschriftungenLesen(quelle());
     QFuture<QList<AnhangPtr>> anhaengeF = anmerkungen_schreiben::anhaengeLesen(quelle(), eingelesen.anhangSeiten, scan);
+    if (nachlese) {
+        nachlese->handle = handle;
+        nachlese->seitenzahl = seitenzahl;
+        nachlese->alle = spaeter;
+        nachlese->scan = scan;
+        nachlese->rohBytes = rohBytes;
+        static qint64 kopien = 0;
+        nachlese->kopie = {++kopien, daten, kennwort ? kennwort->toUtf8() : QByteArray()};
+        nachlese->maxLaengen = maxLaengen;
+        nachlese->ansicht = ansicht;
+        nachlese->anhangSeiten = eingelesen.anhangSeiten;
+    }
     // Every read of the scan has started and holds it while it needs it.
     scan.reset();
     QFuture<Metadaten> metadatenF = anmerkungen_schreiben::metadatenLesen(quelle());
@@ -696,7 +877,12 @@ void Ladung::abschliessen() {
             .fremde = eingelesen.fremde.value(i),
             .felder = mitGeerbterMaxLaenge(eingelesen.felder.value(i), maxLaengen),
             .messbereiche = auszug.massstaebe.value(i),
+            .anmerkungenAusstehend = std::binary_search(spaeter.cbegin(), spaeter.cend(), i),
         }));
+    }
+    if (nachlese) {
+        nachlese->anhaengeFrueher = anhaenge.size();
+        e.nachlese = nachlese;
     }
     kopieSchliessen();
     // The first page, which the viewer shows first, is loaded while the
@@ -804,6 +990,23 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
     ladung->verschluesselt = pdf_bearbeitung::pdfVerschluesselt(ladung->daten);
     verschluesselt->store(ladung->verschluesselt ? 1 : 0);
     ladung->rohFrueh = !ladung->verschluesselt;
+    // A file shown with many annotations: the colours of the first page's
+    // annotations come from the scan of the file's objects, which the raw
+    // read starts only after the page tree. Started now beside the page
+    // tree, it is done by the time the engine reads that page; a file with
+    // few annotations may need no scan at all and is left alone.
+    if (rohSpaeter && ladung->rohFrueh) {
+        const QFuture<void> vorab = QtConcurrent::run([scan = ladung->scan] {
+            if (scan->daten().count("/Annot") < nachleseAb)
+                return;
+            try {
+                scan->objekte();
+            } catch (...) {
+                // Whoever reads the objects meets the failure itself.
+            }
+        });
+        Q_UNUSED(vorab);
+    }
     return ergebnis;
 }
 

@@ -25,6 +25,7 @@
 namespace velmor {
 
 class PdfBearbeitung;
+class AnmerkungsNachlese;
 
 // What the load step hands the model for one PDF; every operation that
 // brings pages of another PDF into a model takes the engine document and
@@ -68,6 +69,43 @@ struct LadeErgebnis {
     // its end as other readers do, draws: the engine cut a damaged stream
     // short. Shown empty, and saved so unless the user is told.
     QList<int> leereSeiten;
+    // The annotations of the pages the load left for later (their entries
+    // say so, SeitenEintrag::anmerkungenAusstehend); null when every page
+    // was read.
+    std::shared_ptr<AnmerkungsNachlese> nachlese;
+};
+
+// One part of the annotations read after the load: what the annotation
+// reader found on `seiten` (0-based), the own annotations with their
+// recordings, the fields with their inherited length limits.
+struct NachgeleseneAnmerkungen {
+    QList<int> seiten;
+    EingeleseneAnmerkungen gelesen;
+    qsizetype toeneUeberBudget = 0;
+};
+
+// The read of the annotations a load left for later: a file with many
+// annotations shows its first page as soon as that page's annotations are
+// read, and the rest follow a few pages at a time, each part a job of low
+// priority on the engine thread, so that the pages the viewer renders
+// meanwhile go first.
+class AnmerkungsNachlese {
+public:
+    using Teil = std::function<void(NachgeleseneAnmerkungen)>;
+    // The complete list of attachments once a late page turned out to hold
+    // a file-attachment annotation (none otherwise): the first
+    // `frueherGelesen` of them are the ones the load gave already.
+    using Ende = std::function<void(std::optional<QList<AnhangPtr>> anhaenge, qsizetype frueherGelesen)>;
+    virtual ~AnmerkungsNachlese() = default;
+    // The pages still to read, ascending, when the load ended.
+    virtual const QList<int>& seiten() const = 0;
+    // Starts the read, once: every part goes to `teil` on the window's
+    // thread as it comes, then `ende` is called, also when the document
+    // was closed meanwhile (the parts not read are then left out).
+    virtual void starten(Teil teil, Ende ende) = 0;
+    // The page (0-based) the user looks at now: read next unless it is read
+    // already.
+    virtual void vorziehen(int seite) = 0;
 };
 
 // The own annotations with their recordings attached, and how many
@@ -94,7 +132,10 @@ QFuture<std::shared_ptr<PdfBearbeitung>> oeffnen(QByteArray daten, QString name,
 // the own reader's layers, reading aid, scripts and scales follow (the
 // whole-file read takes longest) and are announced through geaendert(),
 // without an undo step and without counting as a change.
-// rohdatenGelesen() completes when they are in.
+// rohdatenGelesen() completes when they are in. In a file with many
+// annotations beyond its first page only the first page's annotations are
+// read before; the rest follow once PdfBearbeitung::anmerkungenLesen()
+// asks for them.
 QFuture<std::shared_ptr<PdfBearbeitung>> oeffnenZumZeigen(QByteArray daten, QString name,
                                                           PasswortAbfrage passwort = {},
                                                           std::optional<QString> pfad = std::nullopt);

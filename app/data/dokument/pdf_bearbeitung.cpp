@@ -5,7 +5,9 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/grosse_puffer.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_ablauf.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -43,6 +45,13 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
     else if (ergebnis.kennwort)
         _daten.schutz = KennwortSchutz{std::nullopt, *ergebnis.kennwort, ergebnis.rechte};
     _gespeichert = _eintraege;
+    _nachlese = ergebnis.nachlese;
+    _anmerkungenGelesen = zukunft::fertig();
+    if (_nachlese) {
+        _nachleseEnde = std::make_shared<QPromise<void>>();
+        _nachleseEnde->start();
+        _anmerkungenGelesen = _nachleseEnde->future();
+    }
     if (!ergebnis.rohdatenSpaeter) {
         _rohdatenGelesen = zukunft::fertig();
         return;
@@ -125,6 +134,102 @@ void PdfBearbeitung::rohdatenUebernehmen(const RohdatenAuszug& auszug) {
     emit geaendert();
 }
 
+QFuture<void> PdfBearbeitung::anmerkungenLesen() {
+    if (!_nachlese)
+        return _anmerkungenGelesen;
+    // The read calls back on this thread; a model gone meanwhile takes
+    // nothing.
+    const QPointer<PdfBearbeitung> selbst(this);
+    _nachlese->starten(
+        [selbst](NachgeleseneAnmerkungen teil) {
+            if (selbst)
+                selbst->_nachgelesenAufnehmen(teil);
+        },
+        [selbst, ende = _nachleseEnde](std::optional<QList<AnhangPtr>> anhaenge, qsizetype frueher) {
+            if (selbst) {
+                if (anhaenge)
+                    selbst->_nachgeleseneAnhaenge(*anhaenge, frueher);
+                selbst->_nachlese.reset();
+            }
+            ende->finish();
+        });
+    return _anmerkungenGelesen;
+}
+
+void PdfBearbeitung::anmerkungenVorziehen(int seite) {
+    if (_nachlese)
+        _nachlese->vorziehen(seite);
+}
+
+SeitenEintragPtr PdfBearbeitung::_vervollstaendigt(const SeitenEintragPtr& e) const {
+    if (!e->anmerkungenAusstehend || _quellen.isEmpty() || e->seite->dokument() != _quellen.first())
+        return e;
+    const auto gelesen = _nachgelesen.constFind(e->seite->nummer() - 1);
+    if (gelesen == _nachgelesen.constEnd())
+        return e;
+    // The file's annotations go before what was added to the page since.
+    SeitenEintragsFelder f = *e;
+    f.anmerkungen = gelesen->anmerkungen + e->anmerkungen;
+    f.fremde = gelesen->fremde + e->fremde;
+    f.felder = gelesen->felder + e->felder;
+    f.anmerkungenAusstehend = false;
+    return SeitenEintrag::neu(std::move(f));
+}
+
+QList<SeitenEintragPtr> PdfBearbeitung::vervollstaendigt(QList<SeitenEintragPtr> eintraege) const {
+    if (_nachgelesen.isEmpty())
+        return eintraege;
+    for (SeitenEintragPtr& e : eintraege)
+        e = _vervollstaendigt(e);
+    return eintraege;
+}
+
+void PdfBearbeitung::_nachgelesenAufnehmen(const NachgeleseneAnmerkungen& teil) {
+    const EingeleseneAnmerkungen& g = teil.gelesen;
+    for (int seite : teil.seiten)
+        _nachgelesen.insert(seite, {g.anmerkungen.value(seite), g.fremde.value(seite), g.felder.value(seite)});
+    _geoeffnet.bereinigteSeiten += g.bereinigt;
+    _geoeffnet.toeneUeberBudget += teil.toeneUeberBudget;
+    // An entry shared by several lists stays one entry.
+    QHash<const SeitenEintrag*, SeitenEintragPtr> neu;
+    ohneSchrittEintragen(
+        [&](const SeitenEintragPtr& e) {
+            if (!e->anmerkungenAusstehend)
+                return e;
+            const auto it = neu.constFind(e.get());
+            if (it != neu.constEnd())
+                return *it;
+            SeitenEintragPtr ergebnis = _vervollstaendigt(e);
+            neu.insert(e.get(), ergebnis);
+            return ergebnis;
+        },
+        true);
+}
+
+void PdfBearbeitung::_nachgeleseneAnhaenge(const QList<AnhangPtr>& alle, qsizetype frueher) {
+    if (alle.size() <= frueher)
+        return;
+    const QList<AnhangPtr> spaeter = alle.mid(frueher);
+    // After the last of those read at open that is still there, ahead of
+    // what the user attached since.
+    const QList<AnhangPtr> vorher = alle.mid(0, frueher);
+    const auto schluessel = [](const AnhangPtr& a) { return std::pair(a->name, a->seite.value_or(-1)); };
+    QSet<std::pair<QString, int>> frueherGelesen;
+    for (const AnhangPtr& a : vorher)
+        frueherGelesen.insert(schluessel(a));
+    datenNachtragen([&](DokumentDaten& d) {
+        qsizetype stelle = 0;
+        for (qsizetype i = 0; i < d.anhaenge.size(); ++i)
+            if (frueherGelesen.contains(schluessel(d.anhaenge[i])))
+                stelle = i + 1;
+        QList<AnhangPtr> liste = d.anhaenge;
+        for (qsizetype k = 0; k < spaeter.size(); ++k)
+            liste.insert(stelle + k, spaeter[k]);
+        d.anhaenge = liste;
+    });
+    emit geaendert();
+}
+
 void PdfBearbeitung::dateiSetzen(const QString& name, const std::optional<QString>& pfad) {
     _name = name;
     _pfad = pfad;
@@ -170,7 +275,9 @@ void PdfBearbeitung::seitenSetzen(const QList<SeitenEintragPtr>& eintraege) {
     _erlaubtPruefen(eintraege);
     _rueckgaengig.append(_eintraege);
     _wiederholen.clear();
-    _eintraege = std::make_shared<const QList<SeitenEintragPtr>>(eintraege);
+    // A list built from one taken before a part of the late annotation read
+    // came in gets that part too.
+    _eintraege = std::make_shared<const QList<SeitenEintragPtr>>(vervollstaendigt(eintraege));
     emit geaendert();
 }
 
@@ -204,6 +311,18 @@ void PdfBearbeitung::ohneSchrittEintragen(const std::function<SeitenEintragPtr(c
 void PdfBearbeitung::verlaufSetzen(SeitenVerlauf verlauf) {
     if (verlauf.aktuell)
         _erlaubtPruefen(*verlauf.aktuell);
+    const auto vervollstaendigen = [this](Seitenliste& liste) {
+        if (!liste || _nachgelesen.isEmpty())
+            return;
+        QList<SeitenEintragPtr> neu = vervollstaendigt(*liste);
+        if (neu != *liste)
+            liste = std::make_shared<const QList<SeitenEintragPtr>>(std::move(neu));
+    };
+    vervollstaendigen(verlauf.aktuell);
+    for (Seitenliste& l : verlauf.rueckgaengig)
+        vervollstaendigen(l);
+    for (Seitenliste& l : verlauf.wiederholen)
+        vervollstaendigen(l);
     _eintraege = std::move(verlauf.aktuell);
     _rueckgaengig = std::move(verlauf.rueckgaengig);
     _wiederholen = std::move(verlauf.wiederholen);
@@ -312,6 +431,20 @@ QFuture<void> PdfBearbeitung::dispose() {
 // ---- Free functions ------------------------------------------------------------------
 
 namespace pdf_bearbeitung {
+
+namespace {
+
+zukunft::Ablauf<void> abwarten(PdfBearbeitung& m) {
+    const QPointer<PdfBearbeitung> selbst(&m);
+    QFuture<void> gelesenF = m.anmerkungenLesen();
+    co_await zukunft::warten(gelesenF);
+    if (!selbst)
+        throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
+}
+
+}  // namespace
+
+QFuture<void> anmerkungenAbwarten(PdfBearbeitung& m) { return abwarten(m); }
 
 bool gleicheMetadaten(const Metadaten& a, const Metadaten& b) {
     if (a.size() != b.size())

@@ -32,6 +32,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <array>
@@ -227,6 +228,21 @@ public:
     // the loaded file's pages in every page list, so that nothing counts as
     // changed.
     void rohdatenUebernehmen(const RohdatenAuszug& auszug);
+    // Starts the read of the annotations the open left for later (see
+    // oeffnenZumZeigen), unless it runs or is over; completes once every
+    // part of it is in the model (at once when nothing was left). What
+    // reads or writes the annotations of every page awaits it before it
+    // takes the page list.
+    QFuture<void> anmerkungenLesen();
+    // The page (0-based) the user looks at: its annotations are read next
+    // when they are still outstanding.
+    void anmerkungenVorziehen(int seite);
+    // Whether annotations of the file are still outstanding.
+    bool anmerkungenAusstehend() const { return _nachlese != nullptr; }
+    // The entries with annotations outstanding that were read since, with
+    // those annotations (a page list taken before a part came in); every
+    // other entry as it is.
+    QList<SeitenEintragPtr> vervollstaendigt(QList<SeitenEintragPtr> eintraege) const;
     LesezeichenZwischenstand& lesezeichenZwischenstand() { return _zeichen; }
 
     // ---- Engine documents ----
@@ -260,6 +276,13 @@ signals:
 private:
     PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::optional<QString> pfad);
     void _ebenenAufnehmen(const QList<EbenenEintrag>& ebenen);
+    // Takes one part of the annotations read after the open into every page
+    // list, without a step and without counting as a change.
+    void _nachgelesenAufnehmen(const NachgeleseneAnmerkungen& teil);
+    // The attachments of the file once its late pages are read: those the
+    // open gave were the first `frueher` of `alle`.
+    void _nachgeleseneAnhaenge(const QList<AnhangPtr>& alle, qsizetype frueher);
+    SeitenEintragPtr _vervollstaendigt(const SeitenEintragPtr& eintrag) const;
     // RechteFehler when the permissions of the opened file forbid the
     // change from the current page list to `neu`: pages, their content and
     // labels need the right to change, annotations and fields the right to
@@ -284,11 +307,28 @@ private:
     Seitenliste _gespeichert;
     GeoeffneteDatei _geoeffnet;
     QFuture<void> _rohdatenGelesen;
+    // The read of the annotations left for later, until it has ended.
+    std::shared_ptr<AnmerkungsNachlese> _nachlese;
+    std::shared_ptr<QPromise<void>> _nachleseEnde;
+    QFuture<void> _anmerkungenGelesen;
+    // What that read found, by page of the loaded file (0-based): for the
+    // entries of page lists taken before.
+    struct Nachgelesen {
+        QList<AnmerkungPtr> anmerkungen;
+        QList<FremdeAnmerkungPtr> fremde;
+        QList<FormFeldZeiger> felder;
+    };
+    QHash<int, Nachgelesen> _nachgelesen;
     LesezeichenZwischenstand _zeichen;
     bool _seitenVorgang = false;
 };
 
 namespace pdf_bearbeitung {
+
+// m.anmerkungenLesen(), failing with "Dokument ist geschlossen" when the
+// model is gone by the time the read ends: for an operation to await before
+// it takes the page list.
+QFuture<void> anmerkungenAbwarten(PdfBearbeitung& m);
 
 // Same size and, for every entry of a, an equal value under its key in b.
 bool gleicheMetadaten(const Metadaten& a, const Metadaten& b);

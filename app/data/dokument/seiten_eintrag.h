@@ -22,7 +22,7 @@ namespace velmor {
 class SeitenEintrag;
 using SeitenEintragPtr = std::shared_ptr<const SeitenEintrag>;
 
-// The ten fields of a page entry, in their order.
+// The fields of a page entry, in their order.
 struct SeitenEintragsFelder {
     // The engine page this entry shows, with the rotation the user gave it.
     QuellSeitePtr seite;
@@ -42,6 +42,10 @@ struct SeitenEintragsFelder {
     QList<Messbereich> messbereiche;
     // New text blocks placed on the page.
     QList<SeitenTextPtr> seitenTexte;
+    // The annotations and fields the file has on this page are still being
+    // read after the open (AnmerkungsNachlese): the lists above hold only
+    // what was added since, and the file's go before them once read.
+    bool anmerkungenAusstehend = false;
 };
 
 // What SeitenEintrag::mit replaces; an absent field keeps the entry's own.

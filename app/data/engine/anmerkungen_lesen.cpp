@@ -12,6 +12,7 @@
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "plattform/engine_arbeiter.h"
+#include "plattform/grosse_puffer.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_vorab.h"
 
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -427,14 +429,59 @@ QList<int> gelesenSeiten(const LeseQuelle& dokument) {
     return seiten;
 }
 
+// The read copies by key; touched only on the engine thread. Never
+// destroyed: a copy left at the end of the process must not be closed
+// after the engine has gone.
+std::map<qint64, EngineDokument>& leseKopien() {
+    static auto* kopien = new std::map<qint64, EngineDokument>;
+    return *kopien;
+}
+
+// The pages read in the copy, where there is one that counts the same
+// pages; the pages that lose annotations to the model are read again in
+// `dokument`, which loses them there.
+AnmerkungenRoh lesenMitKopie(FPDF_DOCUMENT dokument, const QList<int>& seiten, bool mitFormular,
+                             const QHash<int, AnmerkungsFarben>& farben, const std::optional<LeseKopie>& kopie) {
+    if (!kopie)
+        return _lesenImHintergrund(dokument, seiten, mitFormular, farben);
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    auto it = leseKopien().find(kopie->schluessel);
+    if (it == leseKopien().end())
+        it = leseKopien().emplace(kopie->schluessel, EngineDokument::ausBytes(kopie->daten, kopie->kennwort)).first;
+    if (!it->second || pd.FPDF_GetPageCount(it->second.get()) != pd.FPDF_GetPageCount(dokument))
+        return _lesenImHintergrund(dokument, seiten, mitFormular, farben);
+    AnmerkungenRoh roh = _lesenImHintergrund(it->second.get(), seiten, mitFormular, farben);
+    if (roh.bereinigt.isEmpty())
+        return roh;
+    QList<int> nochmal(roh.bereinigt.cbegin(), roh.bereinigt.cend());
+    std::sort(nochmal.begin(), nochmal.end());
+    const AnmerkungenRoh dort = _lesenImHintergrund(dokument, nochmal, mitFormular, farben);
+    for (int s : std::as_const(nochmal)) {
+        roh.anhangSeiten.remove(s);
+        roh.felder.remove(s);
+        roh.fremde.remove(s);
+        roh.velmor.remove(s);
+    }
+    roh.anhangSeiten += dort.anhangSeiten;
+    roh.felder.insert(dort.felder);
+    roh.fremde.insert(dort.fremde);
+    roh.velmor.insert(dort.velmor);
+    roh.bereinigt = dort.bereinigt;
+    return roh;
+}
+
 QFuture<EingeleseneAnmerkungen> einlesenMit(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden,
-                                            QHash<int, AnmerkungsFarben> farben) {
+                                            QHash<int, AnmerkungsFarben> farben,
+                                            EnginePrioritaet prioritaet = EnginePrioritaet::Normal,
+                                            std::optional<LeseKopie> kopie = std::nullopt) {
     const QList<int> seiten = gelesenSeiten(dokument);
     QFuture<AnmerkungenRoh> roh = EngineArbeiter::instanz().mitDokument(
-        dokument.handle, [seiten, handle = dokument.handle, farben = std::move(farben)](FPDF_DOCUMENT d) {
+        dokument.handle,
+        [seiten, handle = dokument.handle, farben = std::move(farben), kopie = std::move(kopie)](FPDF_DOCUMENT d) {
             // A locked form is kept from the engine's form filling here too.
-            return _lesenImHintergrund(d, seiten, !EngineArbeiter::formularGesperrt(handle), farben);
-        });
+            return lesenMitKopie(d, seiten, !EngineArbeiter::formularGesperrt(handle), farben, kopie);
+        },
+        prioritaet);
     auto bauen = [neuLaden = std::move(seitenNeuLaden)](const AnmerkungenRoh& roh) {
         if (!roh.velmor.isEmpty() && neuLaden) {
             QList<int> nummern;
@@ -471,16 +518,24 @@ QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, 
     return einlesenMit(dokument, std::move(seitenNeuLaden), {});
 }
 
+void leseKopieSchliessen(qint64 schluessel) {
+    EngineArbeiter::instanz().ausfuehren([schluessel] {
+        if (leseKopien().erase(schluessel) > 0)
+            grosse_puffer::freienSpeicherZurueckgeben();
+    });
+}
+
 QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden,
-                                                    GeteilterScanPtr roh) {
+                                                    GeteilterScanPtr roh, EnginePrioritaet prioritaet,
+                                                    std::optional<LeseKopie> kopie) {
     const QList<int> seiten = gelesenSeiten(dokument);
     if (!roh || seiten.isEmpty())
-        return einlesenMit(dokument, std::move(seitenNeuLaden), {});
+        return einlesenMit(dokument, std::move(seitenNeuLaden), {}, prioritaet, std::move(kopie));
     auto promise = std::make_shared<QPromise<EingeleseneAnmerkungen>>();
     promise->start();
     auto farben = QtConcurrent::run([roh = std::move(roh), seiten] { return _anmerkungsFarbenLesen(roh->objekte(), seiten); });
     zukunft::wennFertig(nullptr, farben,
-                        [promise, dokument, neuLaden = std::move(seitenNeuLaden)](
+                        [promise, dokument, prioritaet, kopie = std::move(kopie), neuLaden = std::move(seitenNeuLaden)](
                             QFuture<QHash<int, AnmerkungsFarben>> f) mutable {
                             QHash<int, AnmerkungsFarben> gefunden;
                             try {
@@ -488,7 +543,9 @@ QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, 
                             } catch (...) {
                                 // Without the file's colours the engine's stand.
                             }
-                            zukunft::wennFertig(nullptr, einlesenMit(dokument, std::move(neuLaden), gefunden),
+                            zukunft::wennFertig(nullptr,
+                                                einlesenMit(dokument, std::move(neuLaden), gefunden, prioritaet,
+                                                            std::move(kopie)),
                                                 [promise](QFuture<EingeleseneAnmerkungen> e) {
                                                     try {
                                                         promise->addResult(e.result());

@@ -5,6 +5,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/pdf/geteilter_scan.h"
+#include "plattform/engine_arbeiter.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -34,13 +35,31 @@ std::optional<quint32> anmerkungsFarbe(const QList<std::optional<double>>& kompo
 // window's thread.
 QHash<int, AnmerkungsFarben> _anmerkungsFarbenLesen(const PdfObjekte& objekte, const QList<int>& seiten);
 
+// A second engine document over the bytes a document was opened from, in
+// which a read after the open reads the pages: the engine keeps every
+// annotation it parsed for as long as its document is open, and the
+// document shown needs only those of the pages the user turns to. The
+// engine thread keeps the copy under `schluessel` from its first read until
+// leseKopieSchliessen.
+struct LeseKopie {
+    qint64 schluessel = 0;
+    QByteArray daten;
+    QByteArray kennwort;
+};
+void leseKopieSchliessen(qint64 schluessel);
+
 // anmerkungenEinlesen; with `roh`, the scan of the file's bytes (for a
 // protected file: without its security), the colours of the annotations
 // come from their /C entries on every page where the own reader counts as
 // many annotations as the engine (a missing or empty /C: no colour), read
-// off this thread first.
+// off this thread first. The engine's part runs at `prioritaet`; with
+// `kopie` it reads in that copy, and reads again in the document itself
+// the pages that lose annotations to the model, so that they lose them
+// there.
 QFuture<EingeleseneAnmerkungen> anmerkungenEinlesen(const LeseQuelle& dokument, SeitenNeuLaden seitenNeuLaden,
-                                                    GeteilterScanPtr roh);
+                                                    GeteilterScanPtr roh,
+                                                    EnginePrioritaet prioritaet = EnginePrioritaet::Normal,
+                                                    std::optional<LeseKopie> kopie = std::nullopt);
 
 // anhaengeLesen with the scan of the file's bytes that the other reads at
 // open share: the file is scanned once for all of them.

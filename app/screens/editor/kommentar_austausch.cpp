@@ -50,6 +50,11 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_kommentarListeExportieren(QStri
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     if (!kopierenErlaubt(_k))
         co_return;
+    // Every page's comments: those still being read from the file first.
+    const QFuture<void> gelesen = b->anmerkungenLesen();
+    co_await zukunft::warten(gelesen);
+    if (!selbst)
+        co_return;
     const QList<KommentarEintrag> liste = kommentar_export::kommentarListe(b->eintraege());
     if (liste.isEmpty()) {
         _k._meldung(sprache::tr("Keine Kommentare zum Exportieren"));
@@ -94,6 +99,11 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_zusammenfassung() {
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     if (!kopierenErlaubt(_k))
         co_return;
+    // Every page's comments: those still being read from the file first.
+    const QFuture<void> gelesen = b->anmerkungenLesen();
+    co_await zukunft::warten(gelesen);
+    if (!selbst)
+        co_return;
     const QList<SeitenEintragPtr> seiten = b->eintraege();
     if (std::none_of(seiten.begin(), seiten.end(), [](const SeitenEintragPtr& s) { return s->kommentare() > 0; })) {
         _k._meldung(sprache::tr("Keine Kommentare zum Exportieren"));
@@ -134,6 +144,11 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfExportieren(bool fdf) {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     if (!kopierenErlaubt(_k))
+        co_return;
+    // Every page's comments: those still being read from the file first.
+    const QFuture<void> gelesen = b->anmerkungenLesen();
+    co_await zukunft::warten(gelesen);
+    if (!selbst)
         co_return;
     const QList<SeitenEintragPtr> eintraege = b->eintraege();
     // Asked only when there is something to write.
@@ -191,6 +206,11 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_messwerteExportieren() {
     const QPointer<QWidget> selbst(_k.dialogEltern());
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     if (!kopierenErlaubt(_k))
+        co_return;
+    // Every page's comments: those still being read from the file first.
+    const QFuture<void> gelesen = b->anmerkungenLesen();
+    co_await zukunft::warten(gelesen);
+    if (!selbst)
         co_return;
     const QList<MesswertEintrag> liste = kommentar_export::messwerteListe(b->eintraege());
     if (liste.isEmpty()) {

@@ -281,6 +281,7 @@ QWidget* EditorLeseansicht::_leseansichtBauen(QWidget* eltern) {
     _spalte = spalte;
 
     QObject::connect(_ansicht, &PdfAnsicht::oeffnenFehlgeschlagen, _k.dialogEltern(), [this] {
+        _k._b().anmerkungenLesen();
         _leistenAufgeschoben = false;
         _k._zustand();
     });
@@ -312,6 +313,9 @@ bool EditorLeseansicht::_ansichtsGroesseVorwegnehmen(const QSize& editor, bool m
 }
 
 void EditorLeseansicht::_leistenFreigeben() {
+    // The first view is up: the annotations the open left for later are
+    // read now, the comment list and counters fill in as they come.
+    _k._b().anmerkungenLesen();
     if (!_leistenAufgeschoben)
         return;
     _leistenAufgeschoben = false;
@@ -572,6 +576,9 @@ void EditorLeseansicht::_seiteGewechselt(std::optional<int> seite) {
     if (seite == _k.aktuelleSeite())
         return;
     _k.aktuelleSeite() = seite;
+    // The page in view gets its annotations next while they are still read.
+    if (seite)
+        _k._b().anmerkungenVorziehen(*seite - 1);
     // What a tool on the page needs and the page display follow at once.
     _seitenMassstabSetzen();
     // The page changes while the first rebuild asks for it, before the

@@ -164,6 +164,14 @@ QFuture<bool> EditorSpeichern::_pflichtfelderPruefen() {
 QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
     QWidget* editor = _k.dialogEltern();
     QPointer<QWidget> selbst(editor);
+    // The checks below and the state the save notes cover every page: the
+    // annotations still being read from the file come in first.
+    const QFuture<void> gelesen = _k.bearbeitung()->anmerkungenLesen();
+    if (!gelesen.isFinished())
+        return zukunft::danach(gelesen, [this, selbst]() {
+                   return selbst ? _vorDemSpeichern() : QtFuture::makeReadyFuture(false);
+               })
+            .unwrap();
     return _pflichtfelderPruefen()
         .then(editor,
               [this, selbst](bool weiter) -> QFuture<bool> {

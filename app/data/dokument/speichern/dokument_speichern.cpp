@@ -525,6 +525,11 @@ zukunft::Ablauf<QHash<const QuellDokument*, QByteArray>> lesbareQuellen(const Pd
 zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<SeitenEintragPtr> eintraege,
                                                   SchreibAuftrag auftrag) {
     const QPointer<PdfBearbeitung> selbst(&m);
+    // A page list taken while the file's annotations are still being read:
+    // the write waits for the read and takes what it found.
+    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    co_await zukunft::warten(gelesenF);
+    eintraege = m.vervollstaendigt(std::move(eintraege));
     if (eintraege.isEmpty())
         throw ArgumentFehler(QStringLiteral("Ein PDF braucht mindestens eine Seite"), QStringLiteral("eintraege"));
     const int n = static_cast<int>(eintraege.size());
@@ -1513,6 +1518,8 @@ zukunft::Ablauf<QByteArray> kopieSchuetzenAblauf(QByteArray pdf, std::optional<K
 
 zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
+    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    co_await zukunft::warten(gelesenF);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
     if (mitAnmerkungen && mitSchutz && geschuetztWieGeoeffnet(m)) {
         QFuture<QByteArray> dateiF = EngineArbeiter::instanz().ausfuehren(
@@ -1576,6 +1583,8 @@ QByteArray flachBereinigt(QByteArray daten) {
 
 zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
+    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    co_await zukunft::warten(gelesenF);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
     const int seiten = m.seitenzahl();
     QFuture<SpeicherErgebnis> geschriebenF = dokument_speichern::schreiben(

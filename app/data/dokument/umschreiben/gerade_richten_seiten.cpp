@@ -162,6 +162,9 @@ zukunft::Ablauf<gerade_richten::GeradeLauf> geradeRichtenAblauf(PdfBearbeitung& 
                                                                 std::function<void(int, int)> fortschritt) {
     const std::shared_ptr<void> vorgang = m.vorgangBeginnen();
     const QPointer<PdfBearbeitung> selbst(&m);
+    // The straightened pages keep the annotations of their entries.
+    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    co_await zukunft::warten(gelesenF);
     const QList<SeitenEintragPtr> vorher = m.eintraege();
 
     QList<BildSeite> fertig;

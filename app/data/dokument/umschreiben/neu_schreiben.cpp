@@ -26,6 +26,10 @@ zukunft::Ablauf<QStringList> neuSchreibenAblauf(PdfBearbeitung& m, QList<int> in
     const QPointer<PdfBearbeitung> selbst(&m);
     for (int i : std::as_const(indizes))
         m.eintrag(i);
+    // The rewritten pages keep the annotations of their entries: those
+    // still being read from the file come first.
+    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    co_await zukunft::warten(gelesenF);
 
     // The bookmarks are read from the present sources before the rewritten
     // document joins them.
