@@ -716,9 +716,11 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     QList<std::optional<QString>> beschriftungen;
     for (const SeitenEintragPtr& e : eintraege)
         beschriftungen.append(e->beschriftung);
-    const QList<BeschriftungsBereich> bereiche = anhaengen && wieGeoeffnet(&SeitenEintrag::beschriftung)
-                                                     ? QList<BeschriftungsBereich>{}
-                                                     : seitenbeschriftung::bereicheAus(beschriftungen);
+    // Labels set back to the plain page numbers give no ranges: an update
+    // then takes the file's label tree out of the catalog.
+    const bool beschriftungenSchreiben = !(anhaengen && wieGeoeffnet(&SeitenEintrag::beschriftung));
+    const QList<BeschriftungsBereich> bereiche =
+        beschriftungenSchreiben ? seitenbeschriftung::bereicheAus(beschriftungen) : QList<BeschriftungsBereich>{};
     const DokumentDaten& dokumentDaten = m.daten();
     const bool metadatenSchreiben = !anhaengen || dokumentDaten.infoBereinigt ||
                                     !pdf_bearbeitung::gleicheMetadaten(dokumentDaten.metadaten, m.geoeffnet().metadaten);
@@ -1243,8 +1245,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 schritte.append({durchgangName(12), true, alsNachtrag([u = *uebergang, n](const QByteArray& d) {
                                      return dokument_werkzeuge::seitenuebergangSchreiben(d, u, n);
                                  })});
-            if (!bereiche.isEmpty())
-                schritte.append({durchgangName(13), true, [dict = seitenbeschriftung::pageLabelsDict(bereiche).toLatin1()](const QByteArray& d) {
+            if (!bereiche.isEmpty() || (anhaengen && beschriftungenSchreiben))
+                schritte.append({durchgangName(13), true, [dict = bereiche.isEmpty() ? QByteArray() : seitenbeschriftung::pageLabelsDict(bereiche).toLatin1()](const QByteArray& d) {
                                      return struktur_nachtrag::seitenbeschriftungenSchreiben(d, dict);
                                  }});
             if (metadatenSchreiben)
