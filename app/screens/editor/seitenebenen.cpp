@@ -148,6 +148,7 @@ void EditorSeitenEbenen::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
         return lebt() ? _sichtbareAnmerkungen(index) : QList<AnmerkungPtr>{};
     };
     e.steuerung = &_k.steuerung();
+    e.seitenzahl = [this, lebt] { return lebt() ? _k._b().seitenzahl() : 0; };
     e.beiHinzufuegen = [this, lebt, index](const AnmerkungPtr& a) {
         if (lebt() && a)
             _anmerkungHinzufuegen(index, a);
