@@ -102,9 +102,13 @@ void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, 
         if (!objekt)
             continue;
         p.FPDFText_SetText(objekt.get(), engine_objekte::breitText(zeile, arena));
-        const double x = t.position.x + u.x;
-        const double y = t.position.y + u.y - 0.8 * t.groesse - double(n) * 1.2 * t.groesse;
-        p.FPDFPageObj_Transform(objekt.get(), 1, 0, 0, 1, x, y);
+        // The baseline lies this far below the block's top as seen; on a
+        // page seen turned, "below" and the line's direction turn with it.
+        const Blickrichtung blick = blickrichtung(t.drehung);
+        const double unten = 0.8 * t.groesse + double(n) * 1.2 * t.groesse;
+        const double x = t.position.x + u.x + unten * blick.unten.x;
+        const double y = t.position.y + u.y + unten * blick.unten.y;
+        p.FPDFPageObj_Transform(objekt.get(), blick.rechts.x, blick.rechts.y, -blick.unten.x, -blick.unten.y, x, y);
         p.FPDFPageObj_SetFillColor(objekt.get(), k.r, k.g, k.b, k.a);
         p.FPDFPage_InsertObject(seite, objekt.loslassen());
     }
