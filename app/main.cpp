@@ -21,6 +21,7 @@
 #include "screens/startseite.h"
 #include "theme.h"
 #include "widgets/frage_dialog.h"
+#include "widgets/klartext.h"
 #include "widgets/navigator.h"
 #include "widgets/offene_dialoge.h"
 #include "widgets/stapel.h"
@@ -46,6 +47,9 @@ void texteErneuern() {
 
 VelmorApp::VelmorApp(const QStringList& argumente, QWidget* parent) : QWidget(parent), _argumente(argumente) {
     setObjectName(QStringLiteral("velmor_app"));
+    // Before the first widget shows: labels and tool tips show what files
+    // and peers put in them as plain text.
+    klartext::einrichten();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _navigator = new Navigator(this);

@@ -549,6 +549,9 @@ FPDF_BOOL FPDFPage_GetCropBox(FPDF_PAGE page, float* left, float* bottom, float*
 void FPDFPage_SetTrimBox(FPDF_PAGE page, float left, float bottom, float right, float top);
 void FPDFPage_SetBleedBox(FPDF_PAGE page, float left, float bottom, float right, float top);
 void FPDFPage_SetArtBox(FPDF_PAGE page, float left, float bottom, float right, float top);
+FPDF_BOOL FPDFPage_GetTrimBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
+FPDF_BOOL FPDFPage_GetBleedBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
+FPDF_BOOL FPDFPage_GetArtBox(FPDF_PAGE page, float* left, float* bottom, float* right, float* top);
 FPDF_BOOL FPDFPage_TransFormWithClip(FPDF_PAGE page, const FS_MATRIX* matrix, const FS_RECTF* clipRect);
 
 // ---- Reading annotations, fields, attachments and document information ----
@@ -906,6 +909,9 @@ FPDF_BOOL FPDFPageObjMark_SetStringParam(FPDF_DOCUMENT document, FPDF_PAGEOBJECT
     X(FPDFPage_SetTrimBox)               \
     X(FPDFPage_SetBleedBox)              \
     X(FPDFPage_SetArtBox)                \
+    X(FPDFPage_GetTrimBox)               \
+    X(FPDFPage_GetBleedBox)              \
+    X(FPDFPage_GetArtBox)                \
     X(FPDFPage_TransFormWithClip)        \
     X(FPDF_GetPageBoundingBox)           \
     X(FPDFText_GetUnicode)               \

@@ -1578,8 +1578,15 @@ void AnmerkungsEbene::_ende() {
             .then(this, [this, lebt, entwurf](const std::optional<QString>& antwort) {
                 if (lebt.expired() || _entwurf != entwurf)
                     return;
-                const std::optional<QString> ziel = kommentar_export::linkZielAus(antwort.value_or(QString()));
+                const QString eingabe = antwort.value_or(QString());
+                const std::optional<QString> fehler = kommentar_export::linkZielFehler(
+                    eingabe, _e.seitenzahl ? std::optional<int>(_e.seitenzahl()) : std::nullopt);
+                const std::optional<QString> ziel =
+                    fehler ? std::nullopt : kommentar_export::linkZielAus(eingabe);
                 if (!ziel) {
+                    // A target that is not taken is named, not dropped in silence.
+                    if (fehler)
+                        _hinweis(*fehler);
                     _entwurf.reset();
                     _punkte.clear();
                     _malerAufbauen();

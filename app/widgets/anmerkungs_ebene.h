@@ -130,6 +130,8 @@ struct AnmerkungsEbenenEingaben {
     // Foreign annotations of the page in document order; empty while
     // comments are hidden.
     std::function<QList<FremdeAnmerkungPtr>()> fremde;
+    // The pages of the document, for the page a link leads to.
+    std::function<int()> seitenzahl;
     // Opens the editor's dialog for a foreign annotation.
     std::function<void(const FremdeAnmerkungPtr&)> fremdeAntippen;
     // Builds the selection bar for the current selection; the overlay takes

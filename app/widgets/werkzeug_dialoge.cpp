@@ -155,13 +155,20 @@ QFuture<std::optional<GroessenWahl>> groesseDialog(QWidget* kontext, const QStri
     layout->addWidget(alle);
 
     // Sizes under 10 mm, over 5080 mm (14,400 points, the largest page
-    // readers display) or no number: the dialog stays open.
+    // readers display) or no number: the dialog stays open and says why.
+    QLabel* fehler = dialog_bau::fehlerZeile(QStringLiteral("groesse_fehler"), dialog);
+    layout->addWidget(fehler);
     const auto gueltig = [](QLineEdit* feld) {
         const auto wert = _mm(feld->text());
         return wert && *wert >= 10 && *wert <= 5080;
     };
-    dialog_bau::knoepfe(dialog, QStringLiteral("groesse_ok"), sprache::tr("Ändern"),
-                        [=] { return gueltig(breite) && gueltig(hoehe); });
+    dialog_bau::knoepfe(dialog, QStringLiteral("groesse_ok"), sprache::tr("Ändern"), [=] {
+        if (gueltig(breite) && gueltig(hoehe))
+            return true;
+        fehler->setText(sprache::tr("Breite und Höhe von 10 bis 5080 mm"));
+        fehler->show();
+        return false;
+    });
     return dialog_bau::oeffnen<GroessenWahl>(dialog, [=] {
         const Lage& l = lagen[std::max(0, lagenGruppe->checkedId())];
         return GroessenWahl{alle->isChecked(), l.x, l.y, _mm(breite->text()).value_or(0),

@@ -2,6 +2,7 @@
 // platform with a fixed font, and a private settings folder so no test ever
 // touches the user's settings.
 #include "kern/einstellungen.h"
+#include "widgets/klartext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("VelmorPDF-Tests"));
     QApplication anwendung(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    // As the program does at start: labels and tool tips show file text
+    // as plain text.
+    velmor::klartext::einrichten();
 
     // A death test's child is this program again, ended by its death
     // before it could remove a folder of its own: it keeps its settings in

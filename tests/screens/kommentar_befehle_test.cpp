@@ -41,7 +41,7 @@ using namespace velmor;
 namespace {
 
 // Two A4 pages; page 1 carries a note of another program with a reply.
-QByteArray pdfMitFremdem() {
+QByteArray pdfMitFremdem(const QByteArray& text = "Bitte pruefen", const QByteArray& autor = "Anna") {
     const QByteArray inhalt = "BT /F1 24 Tf 72 740 Td (Seite) Tj ET";
     return test::pdfAusObjekten({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -52,7 +52,8 @@ QByteArray pdfMitFremdem() {
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 7 0 R >> >> /Contents 6 0 R >>",
         "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (Bitte pruefen) /T (Anna) /NM (notiz-1) >>",
+        "<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (" + text + ") /T (" + autor +
+            ") /NM (notiz-1) >>",
         "<< /Type /Annot /Subtype /Text /Rect [100 600 120 620] /Contents (Erledigt) /T (Ben) /NM (antwort-1) "
         "/IRT 8 0 R >>",
     });
@@ -525,4 +526,96 @@ TEST_F(KommentarBefehleTest, LesezeichenPruefenLaesstWebadressenStehen) {
     }
     EXPECT_EQ(meldung(), "Alle 2 Lesezeichen zeigen auf eine Seite");
     EXPECT_EQ(bearbeitung->daten().lesezeichen.value_or(QList<LesezeichenPtr>{}).size(), 2);
+}
+
+// ---- text from a file is shown as it stands ----
+
+#include "widgets/eigenschaften_dialog.h"
+#include "widgets/meldungsleiste.h"
+
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
+
+namespace {
+
+// What a label shows: its text, or what Qt makes of it as rich text.
+QString gezeigt(const QString& text, Qt::TextFormat format) {
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument d;
+    d.setHtml(text);
+    return d.toPlainText();
+}
+
+}  // namespace
+
+// A comment, a link address, a file name, a document's producer and a
+// message that carry markup (a heading, a colour, a picture of a local
+// file) show that markup as text in every label and tool tip, whichever
+// widget shows them.
+TEST_F(KommentarBefehleTest, TextAusDerDateiWirdInJedemWidgetAlsKlartextGezeigt) {
+    const QString html = QStringLiteral("<h1 style=\"color:red\">Gross</h1><img src=\"/etc/hosts\">");
+    ASSERT_NO_FATAL_FAILURE(starten(pdfMitFremdem(html.toLatin1(), html.toLatin1()), "<b>Gross</b>.pdf"));
+    ASSERT_EQ(bearbeitung->eintraege()[0]->fremde.size(), 1);
+    FremdeAnmerkungPtr fremde = bearbeitung->eintraege()[0]->fremde[0];
+    ASSERT_EQ(fremde->text, html);
+
+    struct Fall {
+        const char* name;
+        // Brings up the widget; gives the dialog to close after, if any.
+        std::function<QDialog*()> zeigen;
+    };
+    const QList<Fall> faelle{
+        {"Kommentar aus einem anderen Programm",
+         [&] {
+             editor->kommentare()._fremdeAntippen(0, fremde);
+             return test::offenerDialog("fremde_dialog");
+         }},
+        {"Link öffnen?",
+         [&] {
+             editor->kommentare()._linkAntippen(PdfLink{1, {}, std::nullopt, "https://x.de/" + html, true});
+             return test::offenerDialog("link_dialog");
+         }},
+        {"Meldung", [&]() -> QDialog* {
+             editor->_meldung(sprache::tr("PDF konnte nicht geöffnet werden: {0}", {html}));
+             return nullptr;
+         }},
+        {"Eigenschaften",
+         [&] {
+             dokument_dialoge::eigenschaftenDialog(editor.get(), {{"Title", html}, {"Producer", html}}, {});
+             return test::offenerDialog("eigenschaften_dialog");
+         }},
+        {"Editor mit Dateiname", [&]() -> QDialog* { return nullptr; }},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        QDialog* dialog = fall.zeigen();
+        test::ereignisseAbarbeiten();
+        int gefunden = 0;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->text().contains("Gross")) {
+                ++gefunden;
+                const QString text = gezeigt(label->text(), label->textFormat());
+                EXPECT_TRUE(text.contains("<h1") || text.contains("<b>Gross</b>"))
+                    << label->objectName().toStdString() << ": " << text.toStdString();
+            }
+            if (w->toolTip().contains("Gross")) {
+                ++gefunden;
+                QHelpEvent frage(QEvent::ToolTip, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+                QApplication::sendEvent(w, &frage);
+                EXPECT_TRUE(QToolTip::isVisible()) << w->objectName().toStdString();
+                const QString text = gezeigt(QToolTip::text(), Qt::AutoText);
+                EXPECT_TRUE(text.contains("<h1") || text.contains("<b>Gross</b>"))
+                    << w->objectName().toStdString() << ": " << text.toStdString();
+                QToolTip::hideText();
+            }
+        }
+        EXPECT_GT(gefunden, 0);
+        if (dialog)
+            dialog->reject();
+        test::ereignisseAbarbeiten();
+    }
 }

@@ -128,14 +128,20 @@ TEST_F(SeitenDialoge, GroesseFormateLageUndPruefung) {
     test::element<QPushButton>(d, "groesse_quer")->click();
     EXPECT_EQ(breite->text(), "9,5");
     auto* ok = test::element<QPushButton>(d, "groesse_ok");
+    // A size refused says why, below the fields.
+    auto* fehler = test::element<QLabel>(d, "groesse_fehler");
+    EXPECT_TRUE(fehler->isHidden());
     ok->click();
     EXPECT_TRUE(d->isVisible()) << "9.5 mm is too small";
+    EXPECT_FALSE(fehler->isHidden());
+    EXPECT_EQ(fehler->text(), "Breite und Höhe von 10 bis 5080 mm");
     breite->setText("x");
     ok->click();
     EXPECT_TRUE(d->isVisible());
     breite->setText("5080,5");
     ok->click();
     EXPECT_TRUE(d->isVisible()) << "larger than any reader shows a page";
+    EXPECT_FALSE(fehler->isHidden());
     breite->setText("100,5");
     test::element<QCheckBox>(d, "groesse_skalieren")->click();
     test::element<QRadioButton>(d, "groesse_lage_2")->click();

@@ -117,10 +117,14 @@ namespace anmerkungen_schreiben {
 // Draws the additions of each page (page index → additions with their
 // text for that page, in order) into the page content; `schrift` is the
 // font file for their texts, none for the standard faces (zusaetze_schreiben.cpp).
-QFuture<void> zusaetzeInDokument(qint64 handle, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
-                                 const std::optional<QByteArray>& schrift);
-void _zusaetzeImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
-                            const std::optional<QByteArray>& schrift);
+// A text that font cannot set is set in an installed file that has its
+// characters; what no font has is left out and given back per page.
+QFuture<QList<TextErgebnis>> zusaetzeInDokument(qint64 handle,
+                                                const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
+                                                const std::optional<QByteArray>& schrift);
+QList<TextErgebnis> _zusaetzeImHintergrund(FPDF_DOCUMENT dokument,
+                                           const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
+                                           const std::optional<QByteArray>& schrift);
 QFuture<void> ueberlagernInDokument(qint64 handle, const Ueberlagerung& ueberlagerung);
 QFuture<BildZaehlung> graustufenInDokument(qint64 handle, const QList<int>& seiten);
 QFuture<BildZaehlung> einfaerbenInDokument(qint64 handle, const QList<int>& seiten, const Einfaerbung& einfaerbung);

@@ -5,6 +5,8 @@
 #include "data/dokument/speicher_dienste.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/schriften_pdfium.h"
+#include "data/seitentext/text_aenderung.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
@@ -69,15 +71,17 @@ void hintergrundZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenZu
     dahinter(seite, std::move(flaeche));
 }
 
-void textZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenZusatz& z, const QString& text,
-                  FPDF_FONT schrift, int viertel, const SeitenBox& box, EngineArena& arena) {
+// Draws the text in the font chosen for it; the characters that font
+// lacks are left out and given back.
+QList<char32_t> textZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenZusatz& z, const QString& text,
+                             const SchriftWahl& wahl, int viertel, const SeitenBox& box, EngineArena& arena) {
     if (text.trimmed().isEmpty())
-        return;
+        return {};
     const PdfiumBindungen& pd = _pdfiumLaden();
-    EngineSeitenObjekt objekt(pd.FPDFPageObj_CreateTextObj(dokument, schrift, float(z.groesse)));
+    EngineSeitenObjekt objekt(pd.FPDFPageObj_CreateTextObj(dokument, wahl.schrift, float(z.groesse)));
     if (!objekt)
         throw ZustandsFehler(QStringLiteral("Text der Seitenzusätze nicht angelegt"));
-    pd.FPDFText_SetText(objekt.get(), _breitText(text, arena));
+    pd.FPDFText_SetText(objekt.get(), _breitText(text_aenderung::ohneZeichen(text, wahl.fehlend), arena));
     float l = 0, u = 0, r = 0, o = 0;
     const double breite = pd.FPDFPageObj_GetBounds(objekt.get(), &l, &u, &r, &o) ? double(r - l) : 0.0;
     const ZusatzPlatz platz = seiten_zusatz::zusatzPlatz(z, viertel, box.breite, box.hoehe, breite);
@@ -86,14 +90,20 @@ void textZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenZusatz& z
                              platz.y + box.y0);
     fuellen(objekt.get(), z.farbe);
     pd.FPDFPage_InsertObject(seite, objekt.loslassen());
+    return wahl.fehlend;
 }
 
 }  // namespace
 
-void _zusaetzeImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
-                            const std::optional<QByteArray>& schrift) {
+QList<TextErgebnis> _zusaetzeImHintergrund(FPDF_DOCUMENT dokument,
+                                           const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
+                                           const std::optional<QByteArray>& schrift) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     EngineArena arena;
+    // Installed fonts for texts the pass's own font cannot set; the index
+    // is read only when one is needed.
+    std::optional<SchriftCache> weitere;
+    QList<TextErgebnis> ohne;
     // The font file of this call serves both faces; without one the
     // standard faces. Nothing of it outlives the call.
     const EngineSchrift normal = _schriftLaden(dokument, arena, false, schrift);
@@ -112,20 +122,45 @@ void _zusaetzeImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPair<
         for (const auto& [z, text] : it.value()) {
             if (z.lage == ZusatzLage::hintergrund)
                 hintergrundZeichnen(dokument, seite.get(), z, viertel, box, arena);
-            else
-                textZeichnen(dokument, seite.get(), z, text, z.lage == ZusatzLage::mitte ? fettSchrift : normal.get(),
-                             viertel, box, arena);
+            else {
+                const bool fett = z.lage == ZusatzLage::mitte;
+                FPDF_FONT eigene = fett ? fettSchrift : normal.get();
+                SchriftWahl wahl{eigene, _schriftName(eigene), {}};
+                // Both faces write all of WinAnsi.
+                if (!text_aenderung::winAnsiReicht(text) && !_glyphenVorhanden(eigene, QString(text).remove(u' '))) {
+                    if (!weitere) {
+                        weitere.emplace(SchriftDateien::system());
+                        // A file goes in as the part the texts need.
+                        QString alle;
+                        for (const QList<QPair<SeitenZusatz, QString>>& l : zusaetze)
+                            for (const auto& [zusatz, t] : l)
+                                alle += t;
+                        weitere->teilmengeSetzen(alle);
+                    }
+                    wahl = _schriftFuerText(dokument, eigene, wahl.name, text, fett, *weitere, arena);
+                }
+                const QList<char32_t> fehlend = textZeichnen(dokument, seite.get(), z, text, wahl, viertel, box, arena);
+                if (!fehlend.isEmpty()) {
+                    if (ohne.isEmpty() || ohne.last().seite != it.key() || ohne.last().schrift != wahl.name)
+                        ohne.append({it.key(), wahl.name, {}});
+                    for (char32_t c : fehlend)
+                        if (!ohne.last().fehlend.contains(c))
+                            ohne.last().fehlend.append(c);
+                }
+            }
         }
         pd.FPDFPage_GenerateContent(seite.get());
     }
+    return ohne;
 }
 
-QFuture<void> zusaetzeInDokument(qint64 handle, const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
-                                 const std::optional<QByteArray>& schrift) {
+QFuture<QList<TextErgebnis>> zusaetzeInDokument(qint64 handle,
+                                                const QMap<int, QList<QPair<SeitenZusatz, QString>>>& zusaetze,
+                                                const std::optional<QByteArray>& schrift) {
     if (zusaetze.isEmpty())
-        return zukunft::fertig();
+        return QtFuture::makeReadyFuture(QList<TextErgebnis>());
     return EngineArbeiter::instanz().mitDokument(
-        handle, [zusaetze, schrift](FPDF_DOCUMENT d) { _zusaetzeImHintergrund(d, zusaetze, schrift); });
+        handle, [zusaetze, schrift](FPDF_DOCUMENT d) { return _zusaetzeImHintergrund(d, zusaetze, schrift); });
 }
 
 }  // namespace velmor::anmerkungen_schreiben

@@ -19,6 +19,7 @@
 #include "data/engine/anmerkungen_schreiben_erscheinung.h"
 #include "data/engine/anmerkungen_schreiben_erkennung.h"
 #include "data/formular/formular.h"
+#include "data/seitentext/text_aendern_pdfium.h"
 #include "kern/pdf_geometrie.h"
 #include "plattform/engine_objekte.h"
 
@@ -347,10 +348,13 @@ bool _leereDatei(FPDF_ATTACHMENT anhang);
 // "Seite N ließ sich nicht laden"; an annotation the engine does not
 // create, an image without data or one that cannot be taken over fail the
 // whole run. What was written stays in the document: the caller discards it.
-QFuture<void> anmerkungenInDokument(qint64 handle, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
-                                    const std::optional<QByteArray>& schrift = std::nullopt);
-void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
-                             const std::optional<QByteArray>& schrift);
+// A text of an appearance its font cannot set is set in an installed file
+// that has its characters; what no font has is left out and given back,
+// per page ("schrift" the font the rest was set in).
+QFuture<QList<TextErgebnis>> anmerkungenInDokument(qint64 handle, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
+                                                   const std::optional<QByteArray>& schrift = std::nullopt);
+QList<TextErgebnis> _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
+                                            const std::optional<QByteArray>& schrift);
 
 // The failure "Seite N ließ sich nicht laden" for the 0-based page index.
 ZustandsFehler seiteNichtGeladen(int seitenIndex);
@@ -372,9 +376,19 @@ EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, EngineArena& arena, bool fet
 // font bytes both faces are the one embedded font.
 class _Schrift {
 public:
-    _Schrift(FPDF_DOCUMENT dokument, EngineArena& arena) : _dokument(dokument), _arena(arena) {}
+    _Schrift(FPDF_DOCUMENT dokument, EngineArena& arena);
+    ~_Schrift();
     FPDF_FONT helvetica();
     FPDF_FONT helveticaFett();
+    // The font for `text` meant for one of the two faces: that face when it
+    // has every character (a text in WinAnsi always), else an installed
+    // file that has them all; without one, the face with the characters it
+    // lacks in `fehlend`, which are also noted until fehlendNehmen.
+    SchriftWahl fuer(const QString& text, bool fett);
+    QList<char32_t> fehlendNehmen();
+    // Every character the run may set: an installed file then goes into
+    // the document as the part these need, not whole.
+    void zeichenVorsehen(const QString& zeichen) { _vorgesehen = zeichen; }
     void schliessen();
 
 private:
@@ -383,6 +397,10 @@ private:
     EngineSchrift _normal;
     EngineSchrift _fett;
     bool _fettIstNormal = false;
+    // The installed files, read when a text first needs one.
+    std::unique_ptr<SchriftCache> _weitere;
+    QList<char32_t> _fehlend;
+    QString _vorgesehen;
 };
 
 // A new annotation of the PDFium subtype; ZustandsFehler

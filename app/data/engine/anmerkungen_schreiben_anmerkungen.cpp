@@ -125,23 +125,30 @@ ZustandsFehler seiteNichtGeladen(int seitenIndex) {
 
 // ---- User-interface side --------------------------------------------------------
 
-QFuture<void> anmerkungenInDokument(qint64 handle, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
-                                    const std::optional<QByteArray>& schrift) {
+QFuture<QList<TextErgebnis>> anmerkungenInDokument(qint64 handle, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
+                                                   const std::optional<QByteArray>& schrift) {
     return EngineArbeiter::instanz().mitDokument(handle, [anmerkungen, schrift](FPDF_DOCUMENT d) {
-        _schreibenImHintergrund(d, anmerkungen, schrift);
+        return _schreibenImHintergrund(d, anmerkungen, schrift);
     });
 }
 
 // ---- Worker side ------------------------------------------------------------------
 
-void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
-                             const std::optional<QByteArray>& schrift) {
+QList<TextErgebnis> _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<AnmerkungPtr>>& anmerkungen,
+                                            const std::optional<QByteArray>& schrift) {
+    QList<TextErgebnis> ohne;
     _pdfiumLaden();
     // The labels of measurements are built here, in the chosen language;
     // the font bytes stay for the page additions that follow in the save.
     _schriftBytesSetzen(schrift);
     EngineArena arena;
     _Schrift schriften(dokument, arena);
+    QString zeichen;
+    for (const QList<AnmerkungPtr>& liste : anmerkungen)
+        for (const AnmerkungPtr& a : liste)
+            if (a)
+                zeichen += a->text + a->text.toUpper();
+    schriften.zeichenVorsehen(zeichen);
 
     for (auto it = anmerkungen.cbegin(); it != anmerkungen.cend(); ++it) {
         const int k = it.key();
@@ -182,8 +189,11 @@ void _schreibenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<Anmer
                                     a.autor);
             }
         }
+        if (const QList<char32_t> fehlend = schriften.fehlendNehmen(); !fehlend.isEmpty())
+            ohne.append({k, _schriftName(schriften.helvetica()), fehlend});
     }
     schriften.schliessen();
+    return ohne;
 }
 
 void _schriftBytesSetzen(std::optional<QByteArray> bytes) { t_schriftBytes = std::move(bytes); }
@@ -204,6 +214,28 @@ EngineSchrift _schriftLaden(FPDF_DOCUMENT dokument, EngineArena& arena, bool fet
     }
     return EngineSchrift(pd.FPDFText_LoadStandardFont(dokument, fett ? "Helvetica-Bold" : "Helvetica"));
 }
+
+_Schrift::_Schrift(FPDF_DOCUMENT dokument, EngineArena& arena) : _dokument(dokument), _arena(arena) {}
+
+_Schrift::~_Schrift() = default;
+
+SchriftWahl _Schrift::fuer(const QString& text, bool fett) {
+    FPDF_FONT eigene = fett ? helveticaFett() : helvetica();
+    // Both faces write all of WinAnsi.
+    if (!eigene || text_aenderung::winAnsiReicht(text))
+        return {eigene, QString(), {}};
+    if (!_weitere) {
+        _weitere = std::make_unique<SchriftCache>(SchriftDateien::system());
+        _weitere->teilmengeSetzen(_vorgesehen + text);
+    }
+    SchriftWahl wahl = _schriftFuerText(_dokument, eigene, _schriftName(eigene), text, fett, *_weitere, _arena);
+    for (char32_t c : wahl.fehlend)
+        if (!_fehlend.contains(c))
+            _fehlend.append(c);
+    return wahl;
+}
+
+QList<char32_t> _Schrift::fehlendNehmen() { return std::exchange(_fehlend, {}); }
 
 FPDF_FONT _Schrift::helvetica() {
     if (!_normal)
@@ -227,6 +259,7 @@ FPDF_FONT _Schrift::helveticaFett() {
 }
 
 void _Schrift::schliessen() {
+    _weitere.reset();
     _fett.schliessen();
     _normal.schliessen();
     _fettIstNormal = false;

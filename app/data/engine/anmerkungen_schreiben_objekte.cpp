@@ -78,12 +78,14 @@ EngineSeitenObjekt pfadObjekt(const ErscheinungsPfad& pfad) {
 
 EngineSeitenObjekt textObjekt(FPDF_DOCUMENT dokument, _Schrift& schrift, const ErscheinungsText& text) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    FPDF_FONT font = text.fett ? schrift.helveticaFett() : schrift.helvetica();
-    EngineSeitenObjekt objekt(font ? pd.FPDFPageObj_CreateTextObj(dokument, font, float(text.groesse)) : nullptr);
+    const SchriftWahl wahl = schrift.fuer(text.text, text.fett);
+    EngineSeitenObjekt objekt(wahl.schrift ? pd.FPDFPageObj_CreateTextObj(dokument, wahl.schrift, float(text.groesse))
+                                           : nullptr);
     if (!objekt)
         return objekt;
     EngineArena arena;
-    pd.FPDFText_SetText(objekt.get(), _breitText(text.text, arena));
+    // What no font has is left out, not drawn as empty boxes.
+    pd.FPDFText_SetText(objekt.get(), _breitText(text_aenderung::ohneZeichen(text.text, wahl.fehlend), arena));
     pd.FPDFPageObj_Transform(objekt.get(), 1, 0, 0, 1, text.position.x, text.position.y);
     fuellungSetzen(objekt.get(), text.farbe);
     return objekt;

@@ -300,9 +300,38 @@ QFuture<QByteArray> kommentareAlsPdf(const QList<KommentarEintrag>& eintraege, c
     return QtFuture::makeReadyFuture(bericht.fertig());
 }
 
-std::optional<QString> linkZielAus(const QString& eingabe) {
+namespace {
+
+// A scheme of its own in front ("file:", "javascript:", "ftp://"): a colon
+// after a name of scheme characters, not followed by a digit (so a host
+// with a port, "localhost:8080", is an address without one).
+bool fremdesSchema(const QString& t) {
+    static const QRegularExpression schema(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?!\\d)"));
+    static const QRegularExpression erlaubt(QStringLiteral("^(https?|mailto):"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return schema.match(t).hasMatch() && !erlaubt.match(t).hasMatch();
+}
+
+}  // namespace
+
+std::optional<QString> linkZielFehler(const QString& eingabe, std::optional<int> seitenzahl) {
     const QString t = eingabe.trimmed();
     if (t.isEmpty())
+        return std::nullopt;
+    if (fremdesSchema(t))
+        return sprache::tr("Nur Links mit http, https oder mailto");
+    const std::optional<QString> ziel = linkZielAus(t);
+    if (seitenzahl && ziel && ziel->startsWith(QLatin1String("seite:"))) {
+        const int seite = ziel->mid(6).toInt();
+        if (seite < 1 || seite > *seitenzahl)
+            return sprache::tr("Seite {0} gibt es nicht", {seite});
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> linkZielAus(const QString& eingabe) {
+    const QString t = eingabe.trimmed();
+    if (t.isEmpty() || fremdesSchema(t))
         return std::nullopt;
     // \d in PCRE2 without UCP is ASCII only, so Arabic-Indic digits are no
     // page number (toInt would not read them either).

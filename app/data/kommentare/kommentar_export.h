@@ -61,8 +61,14 @@ QString linkZielText(const QString& ziel);
 // The link target stored for a typed text: a page number of one to five
 // digits becomes "seite:N" (leading zeros dropped), an address with the
 // scheme http, https or mailto stays as typed, an e-mail address gets
-// "mailto:" in front and anything else "https://". Blank input gives none.
+// "mailto:" in front and anything else "https://". Blank input gives none,
+// and so does an address with another scheme ("file:", "javascript:"):
+// that is never made a web address.
 std::optional<QString> linkZielAus(const QString& eingabe);
+// Why a typed link target is not taken, translated: another scheme than
+// http, https or mailto, or (with `seitenzahl`) a page the document does
+// not have. None when it is taken or blank.
+std::optional<QString> linkZielFehler(const QString& eingabe, std::optional<int> seitenzahl = std::nullopt);
 
 // CSV for spreadsheets: byte-order mark, ";" between fields, CR LF after
 // each line, texts quoted. A text that a spreadsheet would run as a formula

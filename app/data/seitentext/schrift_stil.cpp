@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 
 #include <fontconfig/fontconfig.h>
@@ -133,6 +134,66 @@ std::optional<QString> SchriftDateien::finden(const QString& dateiName) const {
     if (it == _pfade.cend())
         return std::nullopt;
     return it.value();
+}
+
+std::optional<QString> SchriftDateien::mitZeichen(const QList<char32_t>& zeichen, bool fett) const {
+    if (zeichen.isEmpty() || _pfade.isEmpty())
+        return std::nullopt;
+    if (std::optional<QString> alle = _mitAllenZeichen(zeichen, fett))
+        return alle;
+    // A character no file has at all is not asked for: the file that has
+    // all the others still sets them.
+    QList<char32_t> moeglich;
+    for (char32_t c : zeichen)
+        if (_mitAllenZeichen({c}, fett))
+            moeglich.append(c);
+    if (moeglich.isEmpty() || moeglich.size() == zeichen.size())
+        return std::nullopt;
+    return _mitAllenZeichen(moeglich, fett);
+}
+
+std::optional<QString> SchriftDateien::_mitAllenZeichen(const QList<char32_t>& zeichen, bool fett) const {
+    FcCharSet* noetig = FcCharSetCreate();
+    FcPattern* muster = FcPatternCreate();
+    FcObjectSet* felder = FcObjectSetBuild(FC_FILE, FC_WEIGHT, FC_SPACING, nullptr);
+    std::optional<QString> bester;
+    std::pair<int, QString> besterRang;
+    if (noetig && muster && felder) {
+        for (char32_t c : zeichen)
+            FcCharSetAddChar(noetig, FcChar32(c));
+        FcPatternAddCharSet(muster, FC_CHARSET, noetig);
+        // Listed by charset, fontconfig names the fonts whose glyphs cover
+        // every character asked for.
+        if (FcFontSet* liste = FcFontList(nullptr, muster, felder)) {
+            for (int i = 0; i < liste->nfont; ++i) {
+                FcChar8* datei = nullptr;
+                if (FcPatternGetString(liste->fonts[i], FC_FILE, 0, &datei) != FcResultMatch || !datei)
+                    continue;
+                const QString pfad = QString::fromUtf8(reinterpret_cast<const char*>(datei));
+                // Only a file of this index (a TrueType file in its folders).
+                if (finden(QFileInfo(pfad).fileName()) != pfad)
+                    continue;
+                int gewicht = FC_WEIGHT_REGULAR, abstand = FC_PROPORTIONAL;
+                FcPatternGetInteger(liste->fonts[i], FC_WEIGHT, 0, &gewicht);
+                FcPatternGetInteger(liste->fonts[i], FC_SPACING, 0, &abstand);
+                const int rang = std::abs(gewicht - (fett ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR)) +
+                                 (abstand == FC_PROPORTIONAL ? 0 : 1000);
+                const std::pair<int, QString> dieser{rang, pfad};
+                if (!bester || dieser < besterRang) {
+                    bester = pfad;
+                    besterRang = dieser;
+                }
+            }
+            FcFontSetDestroy(liste);
+        }
+    }
+    if (felder)
+        FcObjectSetDestroy(felder);
+    if (muster)
+        FcPatternDestroy(muster);
+    if (noetig)
+        FcCharSetDestroy(noetig);
+    return bester;
 }
 
 SchriftStil::SchriftStil(const QString& name, int flags, int gewicht) {

@@ -31,9 +31,16 @@ public:
 
     // The full path of the file with that name, or none.
     std::optional<QString> finden(const QString& dateiName) const;
+    // The full path of a file of these that has a glyph for each of
+    // `zeichen` (as fontconfig knows the installed fonts), the weight nearest
+    // bold or regular first, a proportional one before a monospaced one;
+    // without one, the file that has all but those no file has; none when
+    // no file has any of them.
+    std::optional<QString> mitZeichen(const QList<char32_t>& zeichen, bool fett = false) const;
     qsizetype anzahl() const { return _pfade.size(); }
 
 private:
+    std::optional<QString> _mitAllenZeichen(const QList<char32_t>& zeichen, bool fett) const;
     // Lower-case file name → path.
     QHash<QString, QString> _pfade;
 };

@@ -87,8 +87,8 @@ std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT sc
     const SchriftStil stil = _schriftStil(schrift);
     if (_schriftReicht(dokument, schrift, text, arena))
         return SchriftWahl{schrift, stil.name(), {}};
-    // The first candidate with every glyph wins; without one, the first
-    // that loads sets what it can (its glyph for a character it lacks is
+    // The first candidate with every glyph wins; without one, the one that
+    // lacks the fewest (the first of equals) sets what it can (its glyph for a character it lacks is
     // an empty box, so those characters are left out and named).
     std::optional<SchriftWahl> erste;
     auto nimmt = [&](FPDF_FONT f, const QString& name, bool gedeckt) {
@@ -96,7 +96,7 @@ std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT sc
             return false;
         SchriftWahl w{f, name, gedeckt ? QList<char32_t>() : _fehlendeZeichen(f, text)};
         const bool alle = w.fehlend.isEmpty();
-        if (alle || !erste)
+        if (!erste || w.fehlend.size() < erste->fehlend.size())
             erste = std::move(w);
         return alle;
     };
@@ -111,6 +111,12 @@ std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT sc
     // set anew in a proportional font, or a serif line in a sans one, no
     // longer reads as the text around it.
     if (const auto pfad = SchriftStil(ersatzFamilie(stil)).systemschrift(cache.dateien()))
+        if (nimmt(dateiSchrift(dokument, *pfad, cache, arena), systemName(*pfad), false))
+            return erste;
+    // Characters none of these has (Japanese, Chinese, …): an installed
+    // file that has every one.
+    if (const auto pfad = cache.dateien().mitZeichen(text_aenderung::zeichenVon(QString(text).remove(u' ')),
+                                                     stil.fett()))
         if (nimmt(dateiSchrift(dokument, *pfad, cache, arena), systemName(*pfad), false))
             return erste;
     if (erste)
@@ -143,6 +149,29 @@ std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const Schri
         if (FPDF_FONT f = standardSchrift(dokument, ziel.standardschrift(), cache))
             return SchriftWahl{f, ziel.standardschrift(), {}};
     return std::nullopt;
+}
+
+SchriftWahl _schriftFuerText(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& name, const QString& text,
+                             bool fett, SchriftCache& cache, EngineArena& arena) {
+    QList<char32_t> zeichen;
+    for (char32_t c : text_aenderung::zeichenVon(text))
+        if (c != U' ' && c != U'\n' && c != U'\r' && !zeichen.contains(c))
+            zeichen.append(c);
+    const auto fehlendIn = [&](FPDF_FONT f) {
+        QList<char32_t> fehlend;
+        for (char32_t c : zeichen)
+            if (!f || !_glyphenVorhanden(f, QString::fromUcs4(&c, 1)))
+                fehlend.append(c);
+        return fehlend;
+    };
+    QList<char32_t> fehlend = fehlendIn(schrift);
+    if (fehlend.isEmpty())
+        return {schrift, name, {}};
+    if (const auto pfad = cache.dateien().mitZeichen(zeichen, fett))
+        if (FPDF_FONT f = dateiSchrift(dokument, *pfad, cache, arena))
+            if (QList<char32_t> dort = fehlendIn(f); dort.size() < fehlend.size())
+                return {f, systemName(*pfad), std::move(dort)};
+    return {schrift, name, std::move(fehlend)};
 }
 
 bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text) {

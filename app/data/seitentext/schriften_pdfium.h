@@ -97,10 +97,11 @@ SchriftStil _schriftStil(FPDF_FONT schrift);
 // The font for new text that replaces text set in `schrift` when the user
 // chose no font: the own font when it writes the text, else the first of
 // the installed file of the family, the standard-14 font of the kind (text
-// in WinAnsi) and the installed file of the kind (Arial, Times New Roman or
-// Courier New, or their stand-ins) that has every glyph; when none
-// has them all, the first of them that loads, with the characters it lacks
-// (noted in the cache). None when no font loads (the caller leaves the
+// in WinAnsi), the installed file of the kind (Arial, Times New Roman or
+// Courier New, or their stand-ins) and an installed file that has the
+// text's characters (SchriftDateien::mitZeichen) that has every glyph; when
+// none has them all, the one of them that lacks the fewest (the first of
+// equals), with the characters it lacks (noted in the cache). None when no font loads (the caller leaves the
 // text as it is). A font file that is there but cannot be read or loaded
 // counts as missing, and the search goes on. The editor's preview and the
 // text-change pass both choose through here, so what the user is told is
@@ -117,6 +118,14 @@ std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT sc
 std::optional<SchriftWahl> _gewaehlteSchrift(FPDF_DOCUMENT dokument, const SchriftStil& stil,
                                              const TextAenderung& aenderung, const QString& text,
                                              SchriftCache& cache, EngineArena& arena);
+
+// The font for a text meant for `schrift` (named `name`): `schrift` itself
+// when it has a glyph for every character, else an installed file that has
+// them all (loaded once through `cache`), else `schrift` with the
+// characters it lacks in `fehlend`. Page additions and the appearances of
+// annotations take their fonts through here.
+SchriftWahl _schriftFuerText(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QString& name, const QString& text,
+                             bool fett, SchriftCache& cache, EngineArena& arena);
 
 // Whether the font encodes every character but the space, each to a glyph
 // with an outline. Control characters never pass.

@@ -29,7 +29,20 @@ struct SeitenText {
     const quint32 farbe = 0xFF000000;
     // A standard-14 font name ("Helvetica", "Helvetica-Bold").
     const QString schrift = QStringLiteral("Helvetica");
+    // Quarter turns (counter-clockwise in page space) of the text: the
+    // rotation of the page it was placed on as the user saw it, so that it
+    // reads upright there. `position` is then the block's top-left corner
+    // as seen, and its lines run to the right and follow downwards as seen.
+    const int drehung = 0;
 };
+
+// The directions in page space that a user sees as right and as down on a
+// page shown turned by `drehung` quarter turns (its /Rotate over 90).
+struct Blickrichtung {
+    PdfPunkt rechts;
+    PdfPunkt unten;
+};
+Blickrichtung blickrichtung(int drehung);
 
 using SeitenTextPtr = std::shared_ptr<const SeitenText>;
 

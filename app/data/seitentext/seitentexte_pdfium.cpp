@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <fontconfig/fontconfig.h>
+#include <algorithm>
 #include <limits>
 
 namespace velmor::anmerkungen_schreiben {
@@ -26,19 +27,55 @@ FPDF_FONT standardSchrift(FPDF_DOCUMENT dokument, const QString& name, SchriftCa
     });
 }
 
-// The font a text is set in. A candidate that is missing or that the engine
-// refuses hands on to the next one, so the text is never dropped while a
-// later font could still draw it.
-FPDF_FONT schriftFuer(FPDF_DOCUMENT dokument, const SeitenText& t, SchriftCache& cache, EngineArena& arena,
-                      const SchriftQuelle& eingebettet) {
+// The characters of the text a font can set, spaces and line ends aside.
+QList<char32_t> gesetzteZeichen(const QString& text) {
+    QList<char32_t> zeichen;
+    for (char32_t c : text_aenderung::zeichenVon(text))
+        if (c != U' ' && c != U'\n' && c != U'\r' && !zeichen.contains(c))
+            zeichen.append(c);
+    return zeichen;
+}
+
+// The font a text is set in, with the characters it has no glyph for. A
+// font that has them all wins: the standard font for WinAnsi, the
+// installed Arial, an installed file that has every character, the
+// embeddable font. Without one, the one of these that lacks the fewest
+// (the first of equals) sets what it can, and the rest is named. A
+// candidate that is missing or that the engine refuses hands on to the
+// next one, so the text is never dropped while a later font could still
+// draw it.
+std::optional<SchriftWahl> schriftFuer(FPDF_DOCUMENT dokument, const SeitenText& t, SchriftCache& cache,
+                                       EngineArena& arena, const SchriftQuelle& eingebettet) {
     if (text_aenderung::winAnsiReicht(t.text))
         if (FPDF_FONT f = standardSchrift(dokument, t.schrift, cache))
-            return f;
-    const SchriftStil arial(t.schrift.contains(QLatin1String("Bold")) ? QStringLiteral("Arial-Bold")
-                                                                      : QStringLiteral("Arial"));
+            return SchriftWahl{f, t.schrift, {}};
+    const QString text = t.text;
+    const QList<char32_t> zeichen = gesetzteZeichen(text);
+    std::optional<SchriftWahl> erste;
+    const auto nimmt = [&](FPDF_FONT f, const QString& name) {
+        if (!f)
+            return false;
+        QList<char32_t> fehlend;
+        for (char32_t c : zeichen)
+            if (!_glyphenVorhanden(f, QString::fromUcs4(&c, 1)))
+                fehlend.append(c);
+        const bool alle = fehlend.isEmpty();
+        if (!erste || fehlend.size() < erste->fehlend.size())
+            erste = SchriftWahl{f, name, fehlend};
+        return alle;
+    };
+    const bool fett = t.schrift.contains(QLatin1String("Bold"));
+    const SchriftStil arial(fett ? QStringLiteral("Arial-Bold") : QStringLiteral("Arial"));
     if (const auto pfad = arial.systemschrift(cache.dateien()))
-        if (FPDF_FONT f = cache.holen(*pfad, [&] { return _schriftLaden(dokument, *pfad, arena, cache.teilmenge()); }))
-            return f;
+        if (nimmt(cache.holen(*pfad, [&] { return _schriftLaden(dokument, *pfad, arena, cache.teilmenge()); }),
+                  QFileInfo(*pfad).fileName()))
+            return erste;
+    // An installed file that has every character (Japanese, Chinese,
+    // Arabic … in fonts Arial's stand-in does not cover).
+    if (const auto pfad = cache.dateien().mitZeichen(zeichen, fett))
+        if (nimmt(cache.holen(*pfad, [&] { return _schriftLaden(dokument, *pfad, arena, cache.teilmenge()); }),
+                  QFileInfo(*pfad).fileName()))
+            return erste;
     FPDF_FONT f = cache.holen(eingebettetSchluessel, [&] {
         const std::optional<QByteArray> daten = eingebettet ? eingebettet() : std::nullopt;
         if (!daten || daten->isEmpty() || quint64(daten->size()) > std::numeric_limits<uint32_t>::max())
@@ -46,10 +83,11 @@ FPDF_FONT schriftFuer(FPDF_DOCUMENT dokument, const SeitenText& t, SchriftCache&
         return EngineSchrift(pd().FPDFText_LoadFont(dokument, arena.kopie(*daten), uint32_t(daten->size()),
                                                     FPDF_FONT_TRUETYPE, 1));
     });
-    if (f)
-        return f;
+    if (nimmt(f, _schriftName(f)))
+        return erste;
     // Characters outside WinAnsi have no glyph here, but the rest shows.
-    return standardSchrift(dokument, t.schrift, cache);
+    nimmt(standardSchrift(dokument, t.schrift, cache), t.schrift);
+    return erste;
 }
 
 void flaechenZeichnen(FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u) {
@@ -85,11 +123,12 @@ void linienZeichnen(FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u) {
     p.FPDFPage_InsertObject(seite, pfad.loslassen());
 }
 
-void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u, FPDF_FONT schrift,
-                  EngineArena& arena) {
+// The lines of `text` (the text of `t`, without what no font sets).
+void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, const QString& text,
+                  const PdfPunkt& u, FPDF_FONT schrift, EngineArena& arena) {
     const PdfiumBindungen& p = pd();
     const TextFarbe k = TextFarbe::ausArgb(t.farbe);
-    const QStringList zeilen = t.text.split(u'\n');
+    const QStringList zeilen = text.split(u'\n');
     for (qsizetype n = 0; n < zeilen.size(); ++n) {
         QString zeile = zeilen[n];
         // A text pasted from elsewhere may carry CR LF line ends.
@@ -102,9 +141,13 @@ void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, 
         if (!objekt)
             continue;
         p.FPDFText_SetText(objekt.get(), engine_objekte::breitText(zeile, arena));
-        const double x = t.position.x + u.x;
-        const double y = t.position.y + u.y - 0.8 * t.groesse - double(n) * 1.2 * t.groesse;
-        p.FPDFPageObj_Transform(objekt.get(), 1, 0, 0, 1, x, y);
+        // The baseline lies this far below the block's top as seen; on a
+        // page seen turned, "below" and the line's direction turn with it.
+        const Blickrichtung blick = blickrichtung(t.drehung);
+        const double unten = 0.8 * t.groesse + double(n) * 1.2 * t.groesse;
+        const double x = t.position.x + u.x + unten * blick.unten.x;
+        const double y = t.position.y + u.y + unten * blick.unten.y;
+        p.FPDFPageObj_Transform(objekt.get(), blick.rechts.x, blick.rechts.y, -blick.unten.x, -blick.unten.y, x, y);
         p.FPDFPageObj_SetFillColor(objekt.get(), k.r, k.g, k.b, k.a);
         p.FPDFPage_InsertObject(seite, objekt.loslassen());
     }
@@ -112,8 +155,9 @@ void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, 
 
 }  // namespace
 
-void _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<SeitenTextPtr>>& texte,
-                               const SchriftDateien& dateien, const SchriftQuelle& eingebettet) {
+QList<TextErgebnis> _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<SeitenTextPtr>>& texte,
+                                              const SchriftDateien& dateien, const SchriftQuelle& eingebettet) {
+    QList<TextErgebnis> ohne;
     const PdfiumBindungen& p = pd();
     EngineArena arena;
     SchriftCache cache(dateien);
@@ -136,16 +180,32 @@ void _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<Sei
             linienZeichnen(seite.get(), *t, ursprung);
             if (t->text.trimmed().isEmpty())
                 continue;
-            if (FPDF_FONT schrift = schriftFuer(dokument, *t, cache, arena, eingebettet))
-                zeilenSetzen(dokument, seite.get(), *t, ursprung, schrift, arena);
+            const std::optional<SchriftWahl> wahl = schriftFuer(dokument, *t, cache, arena, eingebettet);
+            if (!wahl)
+                continue;
+            // A character no font has is left out (its glyph would be an
+            // empty box) and named, once per page and font.
+            if (!wahl->fehlend.isEmpty()) {
+                auto bisher = std::find_if(ohne.begin(), ohne.end(), [&](const TextErgebnis& e) {
+                    return e.seite == it.key() && e.schrift == wahl->name;
+                });
+                if (bisher == ohne.end())
+                    bisher = ohne.insert(ohne.end(), TextErgebnis{it.key(), wahl->name, {}});
+                for (char32_t c : wahl->fehlend)
+                    if (!bisher->fehlend.contains(c))
+                        bisher->fehlend.append(c);
+            }
+            zeilenSetzen(dokument, seite.get(), *t, text_aenderung::ohneZeichen(t->text, wahl->fehlend), ursprung,
+                         wahl->schrift, arena);
         }
         p.FPDFPage_GenerateContent(seite.get());
     }
+    return ohne;
 }
 
-QFuture<void> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenTextPtr>>& texte) {
+QFuture<QList<TextErgebnis>> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenTextPtr>>& texte) {
     return EngineArbeiter::instanz().mitDokument(handle, [texte](FPDF_DOCUMENT dokument) {
-        _seitenTexteImHintergrund(dokument, texte, SchriftDateien::system(), &einbettbareSchrift);
+        return _seitenTexteImHintergrund(dokument, texte, SchriftDateien::system(), &einbettbareSchrift);
     });
 }
 

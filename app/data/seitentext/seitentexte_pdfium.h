@@ -6,6 +6,7 @@
 
 #include "data/seitentext/schrift_stil.h"
 #include "data/seitentext/seiten_text.h"
+#include "data/seitentext/text_aendern_pdfium.h"
 #include "plattform/engine_objekte.h"
 
 #include <QByteArray>
@@ -21,14 +22,17 @@ namespace velmor::anmerkungen_schreiben {
 // The pass over the document with that handle: for every page index in map
 // order every text in list order, later texts above earlier ones. Pages that
 // do not load (or do not exist) are skipped; the others still get theirs.
-QFuture<void> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenTextPtr>>& texte);
+// Each text is set in a font that has its characters when one is installed;
+// what no font has is left out and given back, per page and font the rest
+// was set in.
+QFuture<QList<TextErgebnis>> seitenTexteInDokument(qint64 handle, const QMap<int, QList<SeitenTextPtr>>& texte);
 
 // Gives the bytes of the embeddable font when the pass needs it.
 using SchriftQuelle = std::function<std::optional<QByteArray>()>;
 
 // Its worker half, with the installed fonts and the embeddable font to use.
-void _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<SeitenTextPtr>>& texte,
-                               const SchriftDateien& dateien, const SchriftQuelle& eingebettet);
+QList<TextErgebnis> _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<SeitenTextPtr>>& texte,
+                                              const SchriftDateien& dateien, const SchriftQuelle& eingebettet);
 
 // The bytes of the first font file of the fixed list that exists and can be
 // read, or none. No state; any thread.

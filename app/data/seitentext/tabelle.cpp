@@ -5,39 +5,77 @@
 
 namespace velmor::tabelle {
 
-QList<SeitenTextPtr> tabelleAlsSeitenTexte(const PdfRechteck& bereich, const TabellenVorlage& vorlage) {
+namespace {
+
+// A rectangle of page space as the user sees it on a turned page: its
+// top-left corner as seen, the directions seen as right and down, and its
+// width and height as seen.
+struct Ansicht {
+    PdfPunkt ecke;
+    Blickrichtung blick;
+    double breite = 0;
+    double hoehe = 0;
+
+    // The page point at (x, y) from the top-left corner, x to the right and
+    // y downwards as seen.
+    PdfPunkt punkt(double x, double y) const {
+        return {ecke.x + x * blick.rechts.x + y * blick.unten.x, ecke.y + x * blick.rechts.y + y * blick.unten.y};
+    }
+    // The page rectangle of the rectangle seen from (x0, y0) to (x1, y1).
+    PdfRechteck rechteck(double x0, double y0, double x1, double y1) const {
+        const PdfPunkt a = punkt(x0, y0), b = punkt(x1, y1);
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+};
+
+Ansicht ansicht(const PdfRechteck& r, int drehung) {
+    const Blickrichtung blick = blickrichtung(drehung);
+    // The directions are along the axes: the one with an x part decides
+    // which side of the rectangle is seen on the left, the one with a y
+    // part which is seen on top.
+    const double xRichtung = blick.rechts.x != 0 ? blick.rechts.x : blick.unten.x;
+    const double yRichtung = blick.rechts.y != 0 ? blick.rechts.y : blick.unten.y;
+    const PdfPunkt ecke{xRichtung > 0 ? r.links : r.rechts, yRichtung > 0 ? r.unten : r.oben};
+    const double w = r.rechts - r.links, h = r.oben - r.unten;
+    const bool quer = blick.rechts.x == 0;
+    return {ecke, blick, quer ? h : w, quer ? w : h};
+}
+
+}  // namespace
+
+QList<SeitenTextPtr> tabelleAlsSeitenTexte(const PdfRechteck& bereich, const TabellenVorlage& vorlage, int drehung) {
     const int zeilen = static_cast<int>(vorlage.zellen.size());
     const int spalten = vorlage.spalten();
     if (zeilen == 0 || spalten == 0)
         return {};
-    const double links = bereich.links;
-    const double rechts = bereich.rechts;
-    const double oben = bereich.oben;
-    const double unten = bereich.unten;
+    // Laid out as the user sees the page: x to the right, y downwards from
+    // the table's top-left corner; each point then goes to page space.
+    const Ansicht a = ansicht(bereich, drehung);
     QList<double> spaltenKanten;
-    const double spaltenBreite = (rechts - links) / spalten;
+    const double spaltenBreite = a.breite / spalten;
     for (int c = 0; c <= spalten; ++c)
-        spaltenKanten.append(links + c * spaltenBreite);
+        spaltenKanten.append(c * spaltenBreite);
     QList<double> zeilenKanten;
-    const double zeilenHoehe = (oben - unten) / zeilen;
+    const double zeilenHoehe = a.hoehe / zeilen;
     for (int k = 0; k <= zeilen; ++k)
-        zeilenKanten.append(oben - k * zeilenHoehe);
+        zeilenKanten.append(k * zeilenHoehe);
 
     QList<QPair<PdfPunkt, PdfPunkt>> linien;
     for (double y : zeilenKanten)
-        linien.append({PdfPunkt{links, y}, PdfPunkt{rechts, y}});
+        linien.append({a.punkt(0, y), a.punkt(a.breite, y)});
     for (double x : spaltenKanten)
-        linien.append({PdfPunkt{x, oben}, PdfPunkt{x, unten}});
+        linien.append({a.punkt(x, 0), a.punkt(x, a.hoehe)});
     QList<QPair<PdfRechteck, quint32>> flaechen;
     if (vorlage.kopfzeile)
-        flaechen.append({PdfRechteck{links, zeilenKanten[1], rechts, oben}, vorlage.kopfFarbe});
+        flaechen.append({a.rechteck(0, 0, a.breite, zeilenKanten[1]), vorlage.kopfFarbe});
 
     QList<SeitenTextPtr> texte;
     texte.append(std::make_shared<const SeitenText>(SeitenText{.linien = linien,
                                                                .flaechen = flaechen,
                                                                .linienFarbe = vorlage.linienFarbe,
                                                                .linienBreite = vorlage.linienBreite,
-                                                               .position = PdfPunkt{links, oben}}));
+                                                               .position = a.ecke,
+                                                               .drehung = drehung}));
 
     const double groesse = std::min(9.0, 0.7 * zeilenHoehe);
     for (int k = 0; k < zeilen; ++k) {
@@ -47,14 +85,22 @@ QList<SeitenTextPtr> tabelleAlsSeitenTexte(const PdfRechteck& bereich, const Tab
                 continue;
             const bool fett = vorlage.kopfzeile && k == 0;
             texte.append(std::make_shared<const SeitenText>(
-                SeitenText{.position = PdfPunkt{spaltenKanten[c] + 2.5, zeilenKanten[k] - 2.5},
+                SeitenText{.position = a.punkt(spaltenKanten[c] + 2.5, zeilenKanten[k] + 2.5),
                            .text = _umbrechen(text, spaltenBreite - 5, groesse),
                            .groesse = groesse,
                            .farbe = 0xFF000000,
-                           .schrift = fett ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica")}));
+                           .schrift = fett ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica"),
+                           .drehung = drehung}));
         }
     }
     return texte;
+}
+
+PdfRechteck tabellenBereich(const PdfRechteck& gezogen, bool getippt, int zeilen, int spalten, int drehung) {
+    const Ansicht a = ansicht(gezogen, drehung);
+    if (!getippt && a.breite >= 20 && a.hoehe >= 10)
+        return gezogen;
+    return a.rechteck(0, 0, 70.0 * spalten, 16.0 * zeilen);
 }
 
 QString _umbrechen(const QString& text, double breite, double groesse) {

@@ -31,9 +31,19 @@ struct TabellenVorlage {
 namespace tabelle {
 
 // The page texts of the table in `bereich` (page space, positive width and
-// height): first the grid, then one text per non-empty cell, row by row and
-// left to right. Nothing without rows or columns.
-QList<SeitenTextPtr> tabelleAlsSeitenTexte(const PdfRechteck& bereich, const TabellenVorlage& vorlage);
+// height) on a page seen turned by `drehung` quarter turns: first the grid,
+// then one text per non-empty cell, row by row and left to right as the
+// user sees the page (the header row on top, its text upright). Nothing
+// without rows or columns.
+QList<SeitenTextPtr> tabelleAlsSeitenTexte(const PdfRechteck& bereich, const TabellenVorlage& vorlage,
+                                           int drehung = 0);
+
+// The area of a table dragged out as `gezogen` (page space) on a page seen
+// turned by `drehung` quarter turns: `gezogen` itself, or, for a tap or an
+// area narrower than 20 or lower than 10 points as seen, 70 points per
+// column and 16 per row to the right of and below its top-left corner as
+// seen.
+PdfRechteck tabellenBereich(const PdfRechteck& gezogen, bool getippt, int zeilen, int spalten, int drehung = 0);
 
 // The text with line breaks so that a line holds about `breite` points at
 // `groesse` (an average character taken as half the size wide). Words are

@@ -189,6 +189,14 @@ PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArra
     const auto wurzel = katalog(roh);
     if (!wurzel)
         throw Fehler(QStringLiteral("Kein Katalog für die Seitenbeschriftungen"));
+    // No ranges: the labels are the plain page numbers, and a tree the file
+    // had goes from the catalog.
+    if (pageLabelsDict.isEmpty()) {
+        const QByteArray ohneBaum = ohne(wurzel->second, "/PageLabels", verweise);
+        if (!pdf_nachtrag::eintragWert(wurzel->second, "/PageLabels") && ohneBaum == wurzel->second)
+            return {};
+        return roh.nachtrag({{wurzel->first, ohneBaum}});
+    }
     const qint64 nummer = roh.groesse();
     // Exactly one /PageLabels entry: one written directly into the catalog
     // goes as well as a reference, or readers would pick either.

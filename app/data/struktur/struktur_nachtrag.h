@@ -44,7 +44,8 @@ PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString,
 QList<QPair<QByteArray, QByteArray>> infoZusaetze(const QByteArray& pdf);
 
 // The page labels: `pageLabelsDict` (a whole dictionary in PDF syntax)
-// as a new object, named by the catalog's only /PageLabels entry. A plain
+// as a new object, named by the catalog's only /PageLabels entry; an empty
+// one takes the catalog's /PageLabels away (nothing when it has none). A plain
 // Fehler (which fails a save) when the trailer names no catalog dictionary.
 PdfNachtrag seitenbeschriftungenSchreiben(const QByteArray& pdf, const QByteArray& pageLabelsDict);
 

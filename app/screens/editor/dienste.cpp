@@ -57,9 +57,9 @@ PdfEditorDienste PdfEditorDienste::standard() {
     d.druckDialog = &druck_dialog::druckDialog;
     d.praesentation = &PraesentationSeite::zeigen;
     d.zuschneiden = [](std::shared_ptr<PdfBearbeitung> b, const QSet<int>& seiten, bool automatisch,
-                       const SeitenRand& rand) -> QFuture<void> {
+                       const SeitenRand& rand) -> QFuture<int> {
         if (!automatisch)
-            return geometrie_bearbeitung::zuschneiden(*b, seiten, std::nullopt, rand).then([b] {});
+            return geometrie_bearbeitung::zuschneiden(*b, seiten, std::nullopt, rand).then([b](int n) { return n; });
         // Every page's content box is looked for first (the engine thread
         // takes them one after the other); the crop is one step.
         QList<int> indizes;
@@ -73,10 +73,10 @@ PdfEditorDienste PdfEditorDienste::standard() {
             rahmen << seiten_werkzeuge::inhaltsRahmen(*quellen.last());
         }
         if (rahmen.isEmpty())
-            return QtFuture::makeReadyFuture();
+            return QtFuture::makeReadyFuture(0);
         return QtFuture::whenAll(rahmen.begin(), rahmen.end())
             .then(QCoreApplication::instance(),
-                  [b, indizes, quellen](const QList<QFuture<std::optional<PdfRechteck>>>& fertig) -> QFuture<void> {
+                  [b, indizes, quellen](const QList<QFuture<std::optional<PdfRechteck>>>& fertig) -> QFuture<int> {
                       QMap<int, PdfRechteck> boxen;
                       for (qsizetype i = 0; i < fertig.size(); ++i) {
                           const std::optional<PdfRechteck> box = fertig[i].result();
@@ -85,10 +85,10 @@ PdfEditorDienste PdfEditorDienste::standard() {
                               boxen.insert(indizes[i], *box);
                       }
                       if (boxen.isEmpty())
-                          return QtFuture::makeReadyFuture();
+                          return QtFuture::makeReadyFuture(0);
                       const QList<int> mitBox = boxen.keys();
                       return geometrie_bearbeitung::zuschneiden(*b, QSet<int>(mitBox.cbegin(), mitBox.cend()), boxen)
-                          .then([b] {});
+                          .then([b](int n) { return n; });
                   })
             .unwrap();
     };

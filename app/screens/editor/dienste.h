@@ -70,8 +70,9 @@ struct PdfEditorDienste {
     std::function<void(const QUrl&)> adresseOeffnen;
     // Crops the chosen pages by margins of the shown page (points), or with
     // `automatisch` to the box around what each page draws (pages with
-    // nothing drawn stay); one undo step when a page changes.
-    std::function<QFuture<void>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten, bool automatisch,
+    // nothing drawn stay); one undo step when a page changes. The number
+    // of pages cropped.
+    std::function<QFuture<int>(std::shared_ptr<PdfBearbeitung>, const QSet<int>& seiten, bool automatisch,
                                 const SeitenRand& rand)>
         zuschneiden;
     // Gives the chosen pages a new shown size in points, the content scaled

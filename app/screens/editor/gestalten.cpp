@@ -275,16 +275,14 @@ zukunft::Ablauf<void> EditorGestalten::_tabelleEinfuegen() {
     const auto& [seite, gezogen] = *platz;
     if (seite < 0 || seite >= _k._b().seitenzahl())
         co_return;
-    PdfRechteck bereich = gezogen;
     // A tap hands in the signature field's default size, which would pass
     // as drawn: it is told apart so that the table's own default applies.
     const bool getippt = formular::tippPunkt(gezogen).has_value();
-    if (getippt || gezogen.rechts - gezogen.links < 20 || gezogen.oben - gezogen.unten < 10) {
-        const int zeilen = static_cast<int>(vorlage->zellen.size());
-        bereich = {gezogen.links, gezogen.oben - 16.0 * zeilen, gezogen.links + 70.0 * vorlage->spalten(),
-                   gezogen.oben};
-    }
-    const QList<SeitenTextPtr> texte = tabelle::tabelleAlsSeitenTexte(bereich, *vorlage);
+    // On a turned page the table is laid out as the user sees the page.
+    const int drehung = _k._b().eintraege()[seite]->seite->drehung();
+    const PdfRechteck bereich = tabelle::tabellenBereich(gezogen, getippt, static_cast<int>(vorlage->zellen.size()),
+                                                         vorlage->spalten(), drehung);
+    const QList<SeitenTextPtr> texte = tabelle::tabelleAlsSeitenTexte(bereich, *vorlage, drehung);
     const QFuture<void> zeigen =
         _k._aendern([&] { anmerkungs_bearbeitung::seitenTexteHinzufuegen(_k._b(), seite, texte); });
     co_await zukunft::warten(zeigen);

@@ -457,8 +457,14 @@ QFuture<void> EditorKommentare::_auswahlLink() {
                             _k.dialogEltern(), sprache::tr("Linkziel: Webadresse, E-Mail oder Seitenzahl"), vorgabe),
                         [this, selbst, zeilen, versprechen](QFuture<std::optional<QString>> f) {
                             const std::optional<QString> antwort = zukunft::ergebnisOderLeer(f);
+                            const QString eingabe = antwort.value_or(QString());
+                            const std::optional<QString> fehler =
+                                selbst ? kommentar_export::linkZielFehler(eingabe, _k._b().seitenzahl())
+                                       : std::nullopt;
                             const std::optional<QString> ziel =
-                                kommentar_export::linkZielAus(antwort.value_or(QString()));
+                                fehler ? std::nullopt : kommentar_export::linkZielAus(eingabe);
+                            if (fehler)
+                                _k._meldung(*fehler);
                             if (selbst && ziel) {
                                 QMap<int, QList<AnmerkungPtr>> neu;
                                 for (const auto& [seite, boxen] : zeilen) {

@@ -726,12 +726,13 @@ QFuture<void> EditorSeiten::_zuschneiden() {
                   return _k
                       ._ausfuehren([=, this]() -> QFuture<void> {
                           return zuschneiden(bearbeitung, seiten, wahl->automatisch, rand)
-                              .then(QCoreApplication::instance(), [this, selbst, zahl = seiten.size()] {
+                              .then(QCoreApplication::instance(), [this, selbst](int zahl) {
                                   if (!selbst)
                                       return;
                                   _k._aendern([] {});
-                                  // Pages left as they were (nothing drawn,
-                                  // a box too small) count as chosen.
+                                  // Only the pages cropped count: one left as
+                                  // it was (nothing drawn, a box too small, no
+                                  // margin) is not named as changed.
                                   _k._meldung(sprache::trn("{0} Seite zugeschnitten|{0} Seiten zugeschnitten", zahl, {zahl}));
                               });
                       })

@@ -148,6 +148,7 @@ void EditorSeitenEbenen::_anmerkungsEbene(SeitenEbenenKontext& k, int index) {
         return lebt() ? _sichtbareAnmerkungen(index) : QList<AnmerkungPtr>{};
     };
     e.steuerung = &_k.steuerung();
+    e.seitenzahl = [this, lebt] { return lebt() ? _k._b().seitenzahl() : 0; };
     e.beiHinzufuegen = [this, lebt, index](const AnmerkungPtr& a) {
         if (lebt() && a)
             _anmerkungHinzufuegen(index, a);
@@ -400,7 +401,9 @@ QFuture<void> EditorSeitenEbenen::_neuerText(int index, const PdfPunkt& punkt, c
                                                              .text = text.text,
                                                              .groesse = text.groesse,
                                                              .farbe = _k.steuerung().farbe,
-                                                             .schrift = text.schrift});
+                                                             .schrift = text.schrift,
+                                                             // Upright as the page is seen.
+                                                             .drehung = _k._b().eintraege()[index]->seite->drehung()});
     // Page text is part of what the viewer draws: the change step renders.
     return _k._aendern([&] { anmerkungs_bearbeitung::seitenTextHinzufuegen(_k._b(), index, neu); });
 }

@@ -758,3 +758,56 @@ TEST(SpeichernAnhaengen, ZweitesSpeichernBleibtSoSauberWieDasErste) {
     if (gelesen == 0)
         GTEST_SKIP() << "no manual installed";
 }
+
+// What the user takes away is written as a change: labels set back to the
+// plain page numbers ("Standard", or decimal from 1) leave the update
+// without the file's /PageLabels, rather than the pass being skipped.
+TEST(SpeichernAnhaengen, EntfernteSeitenbeschriftungGehtAuchAusDemNachtrag) {
+    QList<QByteArray> o{
+        "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 2 << /S /D /P (A-) >>] >> >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>",
+    };
+    for (const char* text : {"Eins", "Zwei", "Drei"}) {
+        const QByteArray inhalt = test::textInhalt(text, 50, 700);
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Tabs /R /Contents " +
+                 QByteArray::number(o.size() + 2) + " 0 R >>";
+        o << "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream";
+    }
+    const QByteArray original = test::pdfAusObjekten(o);
+    const std::string vorher = beschriftungen(original);
+    ASSERT_NE(vorher, "[[null,null,null]]");
+
+    struct Fall {
+        const char* name;
+        std::function<void(PdfBearbeitung&)> aendern;
+        bool ohneBeschriftung;
+        bool ohneTabs;
+    };
+    const QList<Fall> faelle{
+        {"Standard", [](PdfBearbeitung& m) { struktur_bearbeitung::beschriftungenSetzen(m, 0, 2, NummernStil::keiner, 1, {}); }, true, false},
+        {"dezimal ab 1", [](PdfBearbeitung& m) { struktur_bearbeitung::beschriftungenSetzen(m, 0, 2, NummernStil::dezimal, 1, {}); }, true, false},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        auto m = oeffnen(original);
+        fall.aendern(*m);
+        EXPECT_TRUE(dokument_speichern::speichernHaengtAn(*m));
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_TRUE(s.angehaengt);
+        EXPECT_TRUE(s.pdf.startsWith(original));
+        EXPECT_GT(s.pdf.size(), original.size());
+        EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+        EXPECT_EQ(katalog(s.pdf).contains("/PageLabels"), !fall.ohneBeschriftung);
+        EXPECT_EQ(beschriftungen(s.pdf), fall.ohneBeschriftung ? "[[null,null,null]]" : vorher);
+        for (const QString& seite : seitenVon(s.pdf))
+            EXPECT_EQ(objekte(s.pdf).value("obj:" + seite).toObject().value("value").toObject().contains("/Tabs"),
+                      !fall.ohneTabs);
+        // Opened again, the labels are the page numbers, and a second save has
+        // nothing to add.
+        auto wieder = oeffnen(s.pdf);
+        if (fall.ohneBeschriftung)
+            EXPECT_FALSE(struktur_bearbeitung::beschriftungVon(*wieder, 0).has_value());
+        test::warteAuf(wieder->dispose());
+        test::warteAuf(m->dispose());
+    }
+}

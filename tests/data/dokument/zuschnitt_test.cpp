@@ -12,7 +12,10 @@
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -281,4 +284,60 @@ TEST(InhaltsRahmen, UmDasGezeichneteAuchAufGedrehtenSeiten) {
     EXPECT_FALSE(test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*m->eintraege()[2]->seite)));
     const auto erfundene = erfunden({{595, 842, 0}});
     EXPECT_FALSE(test::warteAuf(seiten_werkzeuge::inhaltsRahmen(*erfundene->eintraege()[0]->seite)));
+}
+
+// Cropping counts the pages it changed: a box that is the whole page as it
+// stands, and one too small, leave the page and the count alone. The page's
+// trim, bleed and art boxes end up inside its new crop box, also after a
+// change of size set them to the whole page.
+TEST(Zuschneiden, ZaehltGeaenderteSeitenUndHaeltDieBoxenInnen) {
+    const QByteArray pdf = test::pdfAusSeiten(
+        {{.inhalt = test::textInhalt("EINS", 50, 700),
+          .zusatz = "/TrimBox [10 10 585 832] /BleedBox [0 0 595 842] /ArtBox [300 400 590 840]"},
+         {.inhalt = test::textInhalt("ZWEI", 50, 700)}});
+    const auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "boxen.pdf"));
+    EXPECT_EQ(test::warteAuf(geometrie_bearbeitung::zuschneiden(
+                  *m, {0, 1}, QMap<int, PdfRechteck>{{0, {0, 0, 595, 842}}, {1, {0, 0, 9, 100}}})),
+              0);
+    EXPECT_TRUE(m->rueckgaengigStapel().isEmpty());
+    EXPECT_EQ(test::warteAuf(geometrie_bearbeitung::zuschneiden(*m, {0, 1}, std::nullopt, SeitenRand{0, 0, 0, 0})), 0);
+    EXPECT_EQ(test::warteAuf(geometrie_bearbeitung::zuschneiden(
+                  *m, {0, 1}, QMap<int, PdfRechteck>{{0, {100, 100, 400, 600}}, {1, {0, 0, 595, 842}}})),
+              1);
+    // A size change sets every box to the new page; a crop after it cuts them.
+    test::warteAuf(geometrie_bearbeitung::groesseAendern(*m, {1}, 420, 595, true, 0.5, 0.5));
+    EXPECT_EQ(test::warteAuf(geometrie_bearbeitung::zuschneiden(*m, {1}, QMap<int, PdfRechteck>{{1, {20, 30, 220, 330}}})),
+              1);
+
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    const QJsonArray seiten = test::qpdfJson(s.pdf, {"pages"}).value("pages").toArray();
+    const QJsonObject objekte = test::qpdfJson(s.pdf, {"qpdf"}).value("qpdf").toArray()[1].toObject();
+    ASSERT_EQ(seiten.size(), 2);
+    const auto box = [&](int seite, const char* name) -> std::optional<std::array<double, 4>> {
+        const QJsonObject dict = objekte.value("obj:" + seiten[seite].toObject().value("object").toString())
+                                     .toObject().value("value").toObject();
+        const QJsonArray a = dict.value(name).toArray();
+        if (a.size() != 4)
+            return std::nullopt;
+        return std::array<double, 4>{a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble()};
+    };
+    for (int seite : {0, 1}) {
+        SCOPED_TRACE(seite);
+        const auto crop = box(seite, "/CropBox");
+        ASSERT_TRUE(crop);
+        for (const char* name : {"/TrimBox", "/BleedBox", "/ArtBox"}) {
+            const auto b = box(seite, name);
+            ASSERT_TRUE(b) << name;
+            EXPECT_GE((*b)[0], (*crop)[0] - 0.01) << name;
+            EXPECT_GE((*b)[1], (*crop)[1] - 0.01) << name;
+            EXPECT_LE((*b)[2], (*crop)[2] + 0.01) << name;
+            EXPECT_LE((*b)[3], (*crop)[3] + 0.01) << name;
+        }
+    }
+    // The art box that lay partly outside keeps its part inside.
+    const auto art = box(0, "/ArtBox");
+    ASSERT_TRUE(art);
+    EXPECT_NEAR((*art)[0], 300, 0.01);
+    EXPECT_NEAR((*art)[1], 400, 0.01);
+    test::warteAuf(m->dispose());
 }

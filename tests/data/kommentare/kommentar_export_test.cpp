@@ -1,6 +1,7 @@
 // The link target made of what a user types.
 
 #include "data/kommentare/kommentar_export.h"
+#include "l10n/sprache.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,42 @@ TEST(LinkZielAus, SeitenzahlAdresseMailUndLeer) {
         {"anna@beispiel.de", "mailto:anna@beispiel.de"},
         {"anna@beispiel", "https://anna@beispiel"},
         {"beispiel.de", "https://beispiel.de"},
-        {"ftp://x.de", "https://ftp://x.de"},
+        {"localhost:8080/x", "https://localhost:8080/x"},
         {"-3", "https://-3"},
+        // Another scheme is never made a web address.
+        {"ftp://x.de", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {" javascript:alert(1)", std::nullopt},
         {"   ", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& f : faelle)
         EXPECT_EQ(kommentar_export::linkZielAus(QString::fromUtf8(f.eingabe)), f.ziel) << f.eingabe;
+}
+
+// A typed target that is not taken is named: another scheme, a page the
+// document of two pages does not have.
+TEST(LinkZielAus, NichtGenommenesZielWirdBenannt) {
+    const std::optional<QString> sprache = Sprache::gewaehlt();
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    const struct {
+        const char* eingabe;
+        std::optional<QString> fehler;
+    } faelle[] = {
+        {"file:///etc/passwd", "Nur Links mit http, https oder mailto"},
+        {"FTP://x.de", "Nur Links mit http, https oder mailto"},
+        {"99", "Seite 99 gibt es nicht"},
+        {"0", "Seite 0 gibt es nicht"},
+        {"2", std::nullopt},
+        {"https://beispiel.de", std::nullopt},
+        {"anna@beispiel.de", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(kommentar_export::linkZielFehler(QString::fromUtf8(f.eingabe), 2), f.fehler) << f.eingabe;
+    // Without a page count only the scheme counts.
+    EXPECT_EQ(kommentar_export::linkZielFehler("99"), std::nullopt);
+    Sprache::setzeGewaehlt(sprache);
 }
 
 // ---- comment and measurement lists ----

@@ -85,8 +85,29 @@ QFuture<void> anmerkungen_schreiben::zuschnittInDokument(qint64 handle, const QM
             // Boxes are in page space, from the page's present origin.
             const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
             const PdfRechteck& b = it.value();
-            pd.FPDFPage_SetCropBox(seite.get(), float(b.links + ursprung.x), float(b.unten + ursprung.y),
-                                   float(b.rechts + ursprung.x), float(b.oben + ursprung.y));
+            const float l = float(b.links + ursprung.x), u = float(b.unten + ursprung.y);
+            const float r = float(b.rechts + ursprung.x), o = float(b.oben + ursprung.y);
+            pd.FPDFPage_SetCropBox(seite.get(), l, u, r, o);
+            // The trim, bleed and art boxes the page has lie inside its crop
+            // box: each is cut to the new one (one that lay wholly outside
+            // becomes the crop box).
+            using Lesen = FPDF_BOOL (*)(FPDF_PAGE, float*, float*, float*, float*);
+            using Setzen = void (*)(FPDF_PAGE, float, float, float, float);
+            const std::pair<Lesen, Setzen> boxen[] = {{pd.FPDFPage_GetTrimBox, pd.FPDFPage_SetTrimBox},
+                                                      {pd.FPDFPage_GetBleedBox, pd.FPDFPage_SetBleedBox},
+                                                      {pd.FPDFPage_GetArtBox, pd.FPDFPage_SetArtBox}};
+            for (const auto& [lesen, setzen] : boxen) {
+                float bl = 0, bu = 0, br = 0, bo = 0;
+                if (!lesen(seite.get(), &bl, &bu, &br, &bo))
+                    continue;
+                float nl = std::max(std::min(bl, br), l), nu = std::max(std::min(bu, bo), u);
+                float nr = std::min(std::max(bl, br), r), no = std::min(std::max(bu, bo), o);
+                if (!(nr > nl) || !(no > nu)) {
+                    nl = l, nu = u, nr = r, no = o;
+                }
+                if (nl != bl || nu != bu || nr != br || no != bo)
+                    setzen(seite.get(), nl, nu, nr, no);
+            }
         }
     });
 }
@@ -258,25 +279,32 @@ QFuture<void> seitenAufteilen(PdfBearbeitung& m, const QSet<int>& seiten, int sp
     return aufteilenAblauf(m, std::move(neu), std::move(indizes), std::move(o)).future();
 }
 
-QFuture<void> zuschneiden(PdfBearbeitung& m, const QSet<int>& seiten, std::optional<QMap<int, PdfRechteck>> boxen,
-                          std::optional<SeitenRand> rand) {
+QFuture<int> zuschneiden(PdfBearbeitung& m, const QSet<int>& seiten, std::optional<QMap<int, PdfRechteck>> boxen,
+                         std::optional<SeitenRand> rand) {
     m.vorgangPruefen();
     QMap<int, PdfRechteck> zuschnitt;
     for (int i : aufsteigend(seiten)) {
         std::optional<PdfRechteck> box;
+        const QuellSeite& seite = *m.eintrag(i)->seite;
         if (boxen && boxen->contains(i))
             box = boxen->value(i);
         else if (rand)
-            box = seiten_werkzeuge::sichtbarerRandZuBox(*m.eintrag(i)->seite, *rand);
+            box = seiten_werkzeuge::sichtbarerRandZuBox(seite, *rand);
         if (!box || !(box->rechts - box->links >= 10) || !(box->oben - box->unten >= 10))
             continue;
-        m.eintrag(i);
+        // A box that is the whole page as it stands changes nothing.
+        const PdfRechteck ganz = seiten_werkzeuge::sichtbarerRandZuBox(seite, SeitenRand{0, 0, 0, 0});
+        constexpr double genau = 0.01;
+        if (std::abs(box->links - ganz.links) < genau && std::abs(box->unten - ganz.unten) < genau &&
+            std::abs(box->rechts - ganz.rechts) < genau && std::abs(box->oben - ganz.oben) < genau)
+            continue;
         zuschnitt.insert(i, *box);
     }
     if (zuschnitt.isEmpty())
-        return zukunft::fertig();
+        return QtFuture::makeReadyFuture(0);
+    const int anzahl = int(zuschnitt.size());
     return neu_schreiben::neuSchreiben(m, zuschnitt.keys(), {.umschreibungen = {umschreibung::Zuschnitt{zuschnitt}}})
-        .then([](const QStringList&) {});
+        .then([anzahl](const QStringList&) { return anzahl; });
 }
 
 QFuture<void> groesseAendern(PdfBearbeitung& m, const QSet<int>& seiten, double breite, double hoehe, bool skalieren,

@@ -28,10 +28,11 @@ QFuture<void> seitenAufteilen(PdfBearbeitung& m, const QSet<int>& seiten, int sp
                               std::optional<QList<double>> yAnteile = std::nullopt, bool inhaltEntfernen = true);
 // Crops the chosen pages to `boxen` (page space) or, for pages without a
 // box, by `rand` (margins of the shown page). Boxes under 10 pt wide or
-// high are skipped; one undo step when any page is cropped.
-QFuture<void> zuschneiden(PdfBearbeitung& m, const QSet<int>& seiten,
-                          std::optional<QMap<int, PdfRechteck>> boxen = std::nullopt,
-                          std::optional<SeitenRand> rand = std::nullopt);
+// high, and those that are the whole page already, are skipped; one undo
+// step when any page is cropped. The number of pages cropped.
+QFuture<int> zuschneiden(PdfBearbeitung& m, const QSet<int>& seiten,
+                         std::optional<QMap<int, PdfRechteck>> boxen = std::nullopt,
+                         std::optional<SeitenRand> rand = std::nullopt);
 // Gives the chosen pages a new shown size, the content scaled to fit or
 // kept at its size, placed in the free space by the alignment (0 … 1).
 QFuture<void> groesseAendern(PdfBearbeitung& m, const QSet<int>& seiten, double breite, double hoehe,

@@ -333,6 +333,16 @@ zukunft::Ablauf<void> dokumentTauschen(qint64 alt, qint64 neu, QList<AnhangPtr> 
 
 namespace {
 
+// Characters left out of new text because no font has them, named with
+// the page and the font the rest was set in.
+void zeichenNennen(QStringList& ohneZeichen, const QList<TextErgebnis>& ergebnisse) {
+    for (const TextErgebnis& e : ergebnisse)
+        if (e.gefunden() && !e.fehlend.isEmpty())
+            ohneZeichen.append(sprache::tr("Zeichen {0} auf Seite {1} (Schrift {2})",
+                                           {text_aenderung::zeichenListe(e.fehlend), QString::number(e.seite + 1),
+                                            e.schrift}));
+}
+
 // The opened file, when a save of `eintraege` with `auftrag` may append to
 // its bytes; none when the pages must be written anew.
 QuellDokumentPtr anhaengenAn(const PdfBearbeitung& m, const QList<SeitenEintragPtr>& eintraege,
@@ -721,9 +731,11 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     QList<std::optional<QString>> beschriftungen;
     for (const SeitenEintragPtr& e : eintraege)
         beschriftungen.append(e->beschriftung);
-    const QList<BeschriftungsBereich> bereiche = anhaengen && wieGeoeffnet(&SeitenEintrag::beschriftung)
-                                                     ? QList<BeschriftungsBereich>{}
-                                                     : seitenbeschriftung::bereicheAus(beschriftungen);
+    // Labels set back to the plain page numbers give no ranges: an update
+    // then takes the file's label tree out of the catalog.
+    const bool beschriftungenSchreiben = !(anhaengen && wieGeoeffnet(&SeitenEintrag::beschriftung));
+    const QList<BeschriftungsBereich> bereiche =
+        beschriftungenSchreiben ? seitenbeschriftung::bereicheAus(beschriftungen) : QList<BeschriftungsBereich>{};
     const DokumentDaten& dokumentDaten = m.daten();
     const bool metadatenSchreiben = !anhaengen || dokumentDaten.infoBereinigt ||
                                     !pdf_bearbeitung::gleicheMetadaten(dokumentDaten.metadaten, m.geoeffnet().metadaten);
@@ -846,8 +858,11 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             co_await zukunft::warten(f);
         }
         if (!seitenTexte.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::seitenTexteInDokument(handle, seitenTexte);
-            co_await zukunft::warten(f);
+            QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::seitenTexteInDokument(handle, seitenTexte);
+            const QList<TextErgebnis> ohne = co_await zukunft::warten(f);
+            // Characters no installed font has are left out of new page
+            // texts: the save names them as it does for changed text.
+            zeichenNennen(stand->ohneZeichen, ohne);
         }
         if (!texte.isEmpty()) {
             // The pages keep the bytes of their own content streams unless a
@@ -879,15 +894,12 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             }
             // Characters no font has are left out of the new text: the save
             // names them with the page and the font the rest was set in.
-            for (const TextErgebnis& e : ergebnisse)
-                if (e.gefunden() && !e.fehlend.isEmpty())
-                    stand->ohneZeichen.append(sprache::tr("Zeichen {0} auf Seite {1} (Schrift {2})",
-                                                            {text_aenderung::zeichenListe(e.fehlend),
-                                                             QString::number(e.seite + 1), e.schrift}));
+            zeichenNennen(stand->ohneZeichen, ergebnisse);
         }
         if (!zusaetze.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, auftrag.schrift);
-            co_await zukunft::warten(f);
+            QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::zusaetzeInDokument(handle, zusaetze, auftrag.schrift);
+            const QList<TextErgebnis> ohne = co_await zukunft::warten(f);
+            zeichenNennen(stand->ohneZeichen, ohne);
         }
         if (!erkannt.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt, auftrag.schrift);
@@ -960,8 +972,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             co_await zukunft::warten(getauscht);
         }
         if (!eigene.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::anmerkungenInDokument(handle, eigene, auftrag.schrift);
-            co_await zukunft::warten(f);
+            QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::anmerkungenInDokument(handle, eigene, auftrag.schrift);
+            const QList<TextErgebnis> ohne = co_await zukunft::warten(f);
+            zeichenNennen(stand->ohneZeichen, ohne);
         }
         if (formulare) {
             QFuture<bool> f = anmerkungen_schreiben::formularVorbereiten(handle, neueFelder);
@@ -1260,8 +1273,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 schritte.append({durchgangName(12), true, alsNachtrag([u = *uebergang, n](const QByteArray& d) {
                                      return dokument_werkzeuge::seitenuebergangSchreiben(d, u, n);
                                  })});
-            if (!bereiche.isEmpty())
-                schritte.append({durchgangName(13), true, [dict = seitenbeschriftung::pageLabelsDict(bereiche).toLatin1()](const QByteArray& d) {
+            if (!bereiche.isEmpty() || (anhaengen && beschriftungenSchreiben))
+                schritte.append({durchgangName(13), true, [dict = bereiche.isEmpty() ? QByteArray() : seitenbeschriftung::pageLabelsDict(bereiche).toLatin1()](const QByteArray& d) {
                                      return struktur_nachtrag::seitenbeschriftungenSchreiben(d, dict);
                                  }});
             if (metadatenSchreiben)
