@@ -103,7 +103,10 @@ TEST_F(RueckgaengigAnzeigeTest, JedeAnsichtFolgtRueckgaengigUndWiederholen) {
         {"labels", schritt([&] {
              struktur_bearbeitung::beschriftungenSetzen(*bearbeitung, 0, 1, NummernStil::roemischKlein, 1, {});
          })},
-        {"crop", [&] { return geometrie_bearbeitung::zuschneiden(*bearbeitung, {0}, std::nullopt, SeitenRand{50, 50, 50, 50}); }},
+        {"crop", [&] {
+             return geometrie_bearbeitung::zuschneiden(*bearbeitung, {0}, std::nullopt, SeitenRand{50, 50, 50, 50})
+                 .then([](int) {});
+         }},
         {"size", [&] { return geometrie_bearbeitung::groesseAendern(*bearbeitung, {0}, 300, 300, true, 0.5, 0.5); }},
     };
     const auto pruefen = [&](const QString& wann) {
