@@ -457,3 +457,45 @@ TEST(Xfdf, FreitextFarbeAusDerDarstellung) {
     EXPECT_EQ(e.anmerkungen.value(0)[0]->text, QStringLiteral("blau"));
     EXPECT_EQ(e.anmerkungen.value(0)[1]->farbe, 0xFF00FF00u) << "an own colour comes first";
 }
+
+// One large value reached many times costs its size once: an FDF whose
+// annotations all point at one megabyte string, and an XFDF whose many
+// carets all name one strike-out of a megabyte of coordinates, would
+// otherwise grow to gigabytes when converted and read.
+TEST(Fdf, GeteilteWerteVervielfachenNichts) {
+    QByteArray verweise;
+    for (int i = 0; i < 3000; ++i)
+        verweise += "3 0 R ";
+    const QByteArray fdf = "%FDF-1.2\n1 0 obj\n<< /FDF << /Annots [" + verweise + "] >> >>\nendobj\n2 0 obj\n(" +
+                           QByteArray(1'000'000, 'A') +
+                           ")\nendobj\n3 0 obj\n<< /Subtype /Text /Page 0 /Rect [1 1 9 9] /Contents 2 0 R >>\nendobj\n"
+                           "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    EXPECT_EQ(test::unterGrenzen([&] {
+                  try {
+                      return kommentar_fdf::fdfZuXfdf(fdf).size() < 16 * fdf.size();
+                  } catch (const FormatFehler&) {
+                      return true;
+                  }
+              }),
+              QString());
+    // A small file of many shared references still converts whole.
+    QByteArray klein = "%FDF-1.2\n1 0 obj\n<< /FDF << /Annots [3 0 R 3 0 R] >> >>\nendobj\n2 0 obj\n(Hallo)\nendobj\n"
+                       "3 0 obj\n<< /Subtype /Text /Page 0 /Rect [1 1 9 9] /Contents 2 0 R >>\nendobj\n"
+                       "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    EXPECT_EQ(kommentar_fdf::fdfZuXfdf(klein).count(QStringLiteral("<contents>Hallo</contents>")), 2);
+
+    QString carets;
+    for (int i = 0; i < 3000; ++i)
+        carets += QStringLiteral("<caret page='0' name='x' rect='1,1,9,9'><contents>neu</contents></caret>");
+    QString coords = QStringLiteral("1,2,3,4,5,6,7,8,").repeated(60'000);
+    const QString xfdf = QStringLiteral("<xfdf><annots>") + carets +
+                         QStringLiteral("<strikeout page='0' inreplyto='x' replyType='group' coords='") + coords +
+                         QStringLiteral("'/></annots></xfdf>");
+    XfdfImport ergebnis;
+    EXPECT_EQ(test::unterGrenzen([&] {
+                  ergebnis = kommentareAusXfdf(xfdf, 1, {});
+                  // The strike-out joins one caret; the others stay marks of their own.
+                  return ergebnis.importiert == 3000 && arten(ergebnis.anmerkungen.value(0)).count(AnmerkungsArt::ersetzen) == 1;
+              }),
+              QString());
+}
