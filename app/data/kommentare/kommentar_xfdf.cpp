@@ -733,14 +733,19 @@ XfdfImport kommentareAusXfdf(const QString& xfdf, int seitenzahl, const QList<Pd
                 ++ergebnis.uebersprungen;
                 continue;
             }
-            const QList<AnmerkungPtr> gelesen = _anmerkungenAus(k);
-            if (gelesen.isEmpty()) {
+            const PdfPunkt o = ursprunge.value(seite);
+            QList<AnmerkungPtr> gelesen = _anmerkungenAus(k);
+            for (AnmerkungPtr& a : gelesen)
+                a = a->verschoben(-o.x, -o.y);
+            // A mark far beyond any page is skipped: saved, its box would
+            // hold numbers that other readers cannot read.
+            const bool haltbar = std::all_of(gelesen.cbegin(), gelesen.cend(),
+                                             [](const AnmerkungPtr& a) { return a->inGrenzen(); });
+            if (gelesen.isEmpty() || !haltbar) {
                 ++ergebnis.uebersprungen;
                 continue;
             }
-            const PdfPunkt o = ursprunge.value(seite);
-            for (const AnmerkungPtr& a : gelesen)
-                ergebnis.anmerkungen[seite].append(a->verschoben(-o.x, -o.y));
+            ergebnis.anmerkungen[seite].append(gelesen);
             ++ergebnis.importiert;
         }
     }

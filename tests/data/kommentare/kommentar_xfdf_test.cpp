@@ -499,3 +499,24 @@ TEST(Fdf, GeteilteWerteVervielfachenNichts) {
               }),
               QString());
 }
+
+// Marks far beyond any page are skipped, from XFDF and from FDF alike:
+// saved, their boxes would hold numbers (3.4e38 written as 39 digits) that
+// other readers refuse, and the program's own data would no longer read back.
+TEST(Xfdf, MarkenFernJederSeiteWerdenUebersprungen) {
+    const QString xfdf = QStringLiteral(
+        "<xfdf><annots><square page='0' rect='1e308,-1e308,1e307,1e300'/>"
+        "<ink page='0'><inklist><gesture>1e300,1e300;2e300,2e300</gesture></inklist></ink>"
+        "<line page='0' start='-1e200,5' end='5,1e200' head='OpenArrow'/>"
+        "<polygon page='0'><vertices>0,0;2000000,0;0,5</vertices></polygon>"
+        "<circle page='0' rect='100,100,200,200'/></annots></xfdf>");
+    for (const bool fdf : {false, true}) {
+        const QString text = fdf ? kommentar_fdf::fdfZuXfdf(kommentar_fdf::xfdfZuFdf(xfdf, QStringLiteral("a.pdf"))) : xfdf;
+        const XfdfImport e = kommentareAusXfdf(text, 1, {{100, 200}});
+        EXPECT_EQ(e.importiert, 1) << fdf;
+        EXPECT_EQ(e.uebersprungen, 4) << fdf;
+        EXPECT_EQ(arten(e.anmerkungen.value(0)), QList<AnmerkungsArt>{AnmerkungsArt::ellipse}) << fdf;
+        for (const AnmerkungPtr& a : e.anmerkungen.value(0))
+            EXPECT_TRUE(Anmerkung::ausVelmorDaten(a->jsonText())) << "reads back as the program's own";
+    }
+}
