@@ -444,25 +444,24 @@ AnmerkungPtr Anmerkung::ausVelmorDaten(const QByteArray& text) {
     } catch (const FormatFehler&) {
         return nullptr;
     }
-    if (a->punkte.isEmpty())
+    // A text whose numbers no reader holds counts as another program's.
+    if (a->punkte.isEmpty() || !a->inGrenzen())
         return nullptr;
-    // The drawn appearance is built from these numbers: a width or a point
-    // far beyond any page would write a box of 3.4e38 points that other
-    // readers cannot hold, so such a text counts as another program's.
+    return a;
+}
+
+bool Anmerkung::inGrenzen() const {
     auto aufSeite = [](const PdfPunkt& p) {
         return std::isfinite(p.x) && std::isfinite(p.y) && std::abs(p.x) <= punktGrenze &&
                std::abs(p.y) <= punktGrenze;
     };
     auto masz = [](double w) { return std::isfinite(w) && w >= 0 && w <= maszGrenze; };
-    if (!std::all_of(a->punkte.cbegin(), a->punkte.cend(), aufSeite))
-        return nullptr;
-    for (const QList<PdfPunkt>& strich : a->striche)
+    if (!std::all_of(punkte.cbegin(), punkte.cend(), aufSeite))
+        return false;
+    for (const QList<PdfPunkt>& strich : striche)
         if (!std::all_of(strich.cbegin(), strich.cend(), aufSeite))
-            return nullptr;
-    if (!masz(a->breite) || !masz(a->groesse) || !messbereich::massstabGueltig(a->massstab) ||
-        !std::isfinite(a->deckkraft))
-        return nullptr;
-    return a;
+            return false;
+    return masz(breite) && masz(groesse) && messbereich::massstabGueltig(massstab) && std::isfinite(deckkraft);
 }
 
 PdfRechteck Anmerkung::rahmen() const { return PdfRechteck::ausPunkten(punkte); }

@@ -255,6 +255,13 @@ public:
     // is an object that fromJson accepts and whose "punkte" is not empty and
     // holds only finite coordinates; null otherwise. Never throws.
     static AnmerkungPtr ausVelmorDaten(const QByteArray& text);
+    // Whether the numbers its drawn appearance is built from stay where
+    // every reader can hold them: points within a million points of the
+    // origin, width and font size up to the side of the largest page
+    // (14,400 points), a valid scale and a finite opacity. What comes from
+    // a file is taken only then, so that a save cannot write a box of
+    // 3.4e38 points.
+    bool inGrenzen() const;
 
     // ---- Frame -----------------------------------------------------------
     // The box of the points.

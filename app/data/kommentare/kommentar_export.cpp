@@ -5,6 +5,7 @@
 #include "l10n/sprache.h"
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QFuture>
@@ -203,10 +204,33 @@ namespace {
 
 constexpr double zellRand = 3;
 
+// A row of the table, or the part of a long row that one sheet holds: the
+// wrapped lines of each cell.
 struct TabellenZeile {
-    std::array<QString, 6> zellen;
-    double hoehe = 0;
+    std::array<QStringList, 6> zeilen;
+    qsizetype anzahl = 0;  // lines of the tallest cell
 };
+
+// The text cut into the lines it takes at that width, as the painter would
+// wrap it: at word boundaries, else anywhere, and at every line break.
+QStringList umbrochen(QString text, const QFont& schrift, QPaintDevice* geraet, double breite) {
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout satz(text, schrift, geraet);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    satz.setTextOption(option);
+    satz.beginLayout();
+    QStringList zeilen;
+    for (QTextLine zeile = satz.createLine(); zeile.isValid(); zeile = satz.createLine()) {
+        zeile.setLineWidth(breite);
+        QString stueck = text.mid(zeile.textStart(), zeile.textLength());
+        if (stueck.endsWith(QChar::LineSeparator))
+            stueck.chop(1);
+        zeilen.append(std::move(stueck));
+    }
+    satz.endLayout();
+    return zeilen;
+}
 
 }  // namespace
 
@@ -222,48 +246,74 @@ QFuture<QByteArray> kommentareAlsPdf(const QList<KommentarEintrag>& eintraege, c
     for (size_t i = 0; i < spalten.size(); ++i)
         spalten[i] = anteile[i] * BerichtPdf::innenBreite;
 
-    const auto zeileMessen = [&](std::array<QString, 6> zellen, const QFontMetricsF& mass) {
-        TabellenZeile z{std::move(zellen), 0};
-        for (size_t i = 0; i < z.zellen.size(); ++i) {
-            const QRectF r = mass.boundingRect(QRectF(0, 0, spalten[i] - 2 * zellRand, 1e6),
-                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, z.zellen[i]);
-            z.hoehe = std::max(z.hoehe, r.height() + 2 * zellRand);
+    const auto zeileSetzen = [&](const std::array<QString, 6>& zellen, const QFont& schrift) {
+        TabellenZeile z;
+        for (size_t i = 0; i < zellen.size(); ++i) {
+            z.zeilen[i] = umbrochen(zellen[i], schrift, &bericht.geraet(), spalten[i] - 2 * zellRand);
+            z.anzahl = std::max(z.anzahl, z.zeilen[i].size());
         }
+        z.anzahl = std::max<qsizetype>(z.anzahl, 1);
         return z;
     };
-    const TabellenZeile kopfZeile = zeileMessen({sprache::tr("Seite"), sprache::tr("Art"), sprache::tr("Autor"),
+    const double zeilenAbstand = zellMass.lineSpacing(), kopfAbstand = zellKopfMass.lineSpacing();
+    const TabellenZeile kopfZeile = zeileSetzen({sprache::tr("Seite"), sprache::tr("Art"), sprache::tr("Autor"),
                                                  sprache::tr("Daten::Inhalt"), sprache::tr("Status"), sprache::tr("Antworten")},
-                                                zellKopfMass);
+                                                zellKopfSchrift);
+    const double kopfZeilenHoehe = kopfZeile.anzahl * kopfAbstand + 2 * zellRand;
     const QString kopf = sprache::tr("Kommentare: {0} ({1})", {dokumentName, eintraege.size()});
     const double kopfHoehe = kopfMass.height() + 8;
     const double fussHoehe = fussMass.height() + 6;
     const double koerperHoehe = BerichtPdf::innenHoehe - kopfHoehe - fussHoehe;
+    const auto hoehe = [&](const TabellenZeile& z) { return z.anzahl * zeilenAbstand + 2 * zellRand; };
 
-    // The rows cut into sheets; the table's head row opens every sheet.
+    // The rows cut into sheets; the table's head row opens every sheet. A
+    // row that a sheet cannot hold starts on the next one, and a row taller
+    // than a whole sheet goes on over as many sheets as it needs, so that
+    // no comment loses any of its text.
+    const qsizetype zeilenJeBlatt =
+        std::max<qsizetype>(1, qsizetype((koerperHoehe - kopfZeilenHoehe - 2 * zellRand) / zeilenAbstand));
     QList<QList<TabellenZeile>> blaetter{{}};
-    double belegt = kopfZeile.hoehe;
+    double belegt = kopfZeilenHoehe;
     for (const KommentarEintrag& e : eintraege) {
-        TabellenZeile z = zeileMessen({QString::number(e.seite), e.art, e.autor, e.inhalt, e.status,
-                                       antwortenText(e.antworten)},
-                                      zellMass);
-        if (belegt + z.hoehe > koerperHoehe && !blaetter.last().isEmpty()) {
+        const TabellenZeile z = zeileSetzen({QString::number(e.seite), e.art, e.autor, e.inhalt, e.status,
+                                             antwortenText(e.antworten)},
+                                            zellSchrift);
+        if (belegt + hoehe(z) > koerperHoehe && !blaetter.last().isEmpty() && z.anzahl <= zeilenJeBlatt) {
             blaetter.append(QList<TabellenZeile>());
-            belegt = kopfZeile.hoehe;
+            belegt = kopfZeilenHoehe;
         }
-        belegt += z.hoehe;
-        blaetter.last().append(std::move(z));
+        for (qsizetype start = 0; start < z.anzahl;) {
+            qsizetype passt = qsizetype((koerperHoehe - belegt - 2 * zellRand) / zeilenAbstand);
+            if (passt < 1) {
+                blaetter.append(QList<TabellenZeile>());
+                belegt = kopfZeilenHoehe;
+                passt = zeilenJeBlatt;
+            }
+            TabellenZeile teil;
+            teil.anzahl = std::min(passt, z.anzahl - start);
+            for (size_t i = 0; i < z.zeilen.size(); ++i)
+                teil.zeilen[i] = z.zeilen[i].mid(start, teil.anzahl);
+            start += teil.anzahl;
+            belegt += hoehe(teil);
+            blaetter.last().append(std::move(teil));
+            if (start < z.anzahl) {
+                blaetter.append(QList<TabellenZeile>());
+                belegt = kopfZeilenHoehe;
+            }
+        }
     }
 
-    const auto zeileMalen = [&](QPainter& p, const TabellenZeile& z, double y, const QFont& schrift, bool kopfzeile) {
+    const auto zeileMalen = [&](QPainter& p, const TabellenZeile& z, double y, const QFont& schrift,
+                                const QFontMetricsF& mass, bool kopfzeile) {
         double x = BerichtPdf::rand;
-        const double h = std::min(z.hoehe, BerichtPdf::rand + koerperHoehe + kopfHoehe - y);
+        const double abstand = mass.lineSpacing();
+        const double h = z.anzahl * abstand + 2 * zellRand;
         if (kopfzeile)
             p.fillRect(QRectF(x, y, BerichtPdf::innenBreite, h), QColor(0xEE, 0xEE, 0xEE));
         p.setFont(schrift);
-        for (size_t i = 0; i < z.zellen.size(); ++i) {
-            const QRectF zelle(x, y, spalten[i], h);
-            p.drawText(zelle.adjusted(zellRand, zellRand, -zellRand, -zellRand),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, z.zellen[i]);
+        for (size_t i = 0; i < z.zeilen.size(); ++i) {
+            for (qsizetype k = 0; k < z.zeilen[i].size(); ++k)
+                p.drawText(QPointF(x + zellRand, y + zellRand + k * abstand + mass.ascent()), z.zeilen[i][k]);
             x += spalten[i];
         }
         p.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 0.5));
@@ -289,13 +339,9 @@ QFuture<QByteArray> kommentareAlsPdf(const QList<KommentarEintrag>& eintraege, c
             p.drawText(QPointF(BerichtPdf::rand, y + zellMass.ascent()), sprache::tr("Keine Kommentare."));
             continue;
         }
-        // A row taller than a whole sheet is cut at the sheet's foot.
-        p.save();
-        p.setClipRect(QRectF(0, y, BerichtPdf::breite, koerperHoehe));
-        y += zeileMalen(p, kopfZeile, y, zellKopfSchrift, true);
+        y += zeileMalen(p, kopfZeile, y, zellKopfSchrift, zellKopfMass, true);
         for (const TabellenZeile& z : blaetter[s])
-            y += zeileMalen(p, z, y, zellSchrift, false);
-        p.restore();
+            y += zeileMalen(p, z, y, zellSchrift, zellMass, false);
     }
     return QtFuture::makeReadyFuture(bericht.fertig());
 }

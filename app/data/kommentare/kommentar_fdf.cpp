@@ -165,12 +165,23 @@ QString fdfZuXfdf(const QByteArray& fdf) {
     if (!fdfDict)
         throw FormatFehler(QStringLiteral("Kein /FDF im Katalog"));
 
+    // Annotations may share a value through references, so the text could
+    // grow far beyond the file: every value taken into it is charged to a
+    // multiple of the file's size, more than any file without shared values
+    // needs.
+    qsizetype rest = 8 * qsizetype(fdf.size()) + 65'536;
+    const auto genommen = [&rest](QString text) {
+        rest -= text.size() + 1;
+        if (rest < 0)
+            throw FormatFehler(QStringLiteral("Die FDF-Datei ist zu groß"));
+        return text;
+    };
     const auto zahlen = [&](const PdfWert* w) {
         QStringList teile;
         if (const auto liste = w ? o.array(*w) : nullptr)
             for (const PdfWert& e : *liste)
                 if (const auto z = o.zahl(e); z && std::isfinite(*z))
-                    teile << _z(*z);
+                    teile << genommen(_z(*z));
         return teile.join(u',');
     };
     const auto farbe = [&](const PdfWert* w) -> std::optional<QString> {
@@ -190,13 +201,13 @@ QString fdfZuXfdf(const QByteArray& fdf) {
         const auto aufgeloest = w ? o.aufloesen(*w) : std::nullopt;
         if (!aufgeloest || !aufgeloest->zeichenkette())
             return std::nullopt;
-        return aufgeloest->zeichenkette()->text();
+        return genommen(aufgeloest->zeichenkette()->text());
     };
     const auto name = [&](const PdfWert* w) -> std::optional<QString> {
         const auto aufgeloest = w ? o.aufloesen(*w) : std::nullopt;
         if (!aufgeloest || !aufgeloest->name())
             return std::nullopt;
-        return QString::fromLatin1(aufgeloest->name()->name.mid(1));
+        return genommen(QString::fromLatin1(aufgeloest->name()->name.mid(1)));
     };
 
     XmlKnoten annots;

@@ -4,6 +4,7 @@
 #include "kern/fehler.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -693,45 +694,58 @@ XfdfImport kommentareAusXfdf(const QString& xfdf, int seitenzahl, const QList<Pd
             if (k.name == u"strikeout" && k.attribut(QStringLiteral("replyType")) == u"group")
                 if (const auto ziel = k.attribut(QStringLiteral("inreplyto")))
                     gruppen.insert(*ziel, &k);
+        // A strike-out joins the first caret of its name only: carets that
+        // share a name would otherwise each copy it, and one large
+        // strike-out named by many carets would grow without bound.
         QSet<const XmlKnoten*> verbunden;
+        QHash<const XmlKnoten*, const XmlKnoten*> paare;
         for (const XmlKnoten& k : annots->kinder)
             if (k.name == u"caret")
-                if (const auto name = k.attribut(QStringLiteral("name")); name && gruppen.contains(*name))
-                    verbunden.insert(gruppen.value(*name));
+                if (const auto name = k.attribut(QStringLiteral("name")); name && gruppen.contains(*name)) {
+                    const XmlKnoten* streichung = gruppen.value(*name);
+                    if (!verbunden.contains(streichung)) {
+                        verbunden.insert(streichung);
+                        paare.insert(&k, streichung);
+                    }
+                }
         for (const XmlKnoten& kind : annots->kinder) {
             if (verbunden.contains(&kind))
                 continue;
             XmlKnoten k = kind;
-            if (kind.name == u"caret")
-                if (const auto name = kind.attribut(QStringLiteral("name")); name && gruppen.contains(*name)) {
-                    k = *gruppen.value(*name);
-                    k.attribute.removeIf([](const auto& a) { return a.first == u"page"; });
-                    if (const auto seite = kind.attribut(QStringLiteral("page")))
-                        k.setzen(QStringLiteral("page"), *seite);
-                    if (!k.attribut(QStringLiteral("title")))
-                        if (const auto titel = kind.attribut(QStringLiteral("title")))
-                            k.setzen(QStringLiteral("title"), *titel);
-                    k.kinder.removeIf([](const XmlKnoten& c) { return c.name == u"contents"; });
-                    const XmlKnoten* c = kind.kind(QStringLiteral("contents"));
-                    XmlKnoten neu;
-                    neu.name = QStringLiteral("contents");
-                    neu.text = c ? c->ganzerText() : QString();
-                    k.kinder.append(std::move(neu));
-                }
+            if (const XmlKnoten* streichung = paare.value(&kind)) {
+                k = *streichung;
+                k.attribute.removeIf([](const auto& a) { return a.first == u"page"; });
+                if (const auto seite = kind.attribut(QStringLiteral("page")))
+                    k.setzen(QStringLiteral("page"), *seite);
+                if (!k.attribut(QStringLiteral("title")))
+                    if (const auto titel = kind.attribut(QStringLiteral("title")))
+                        k.setzen(QStringLiteral("title"), *titel);
+                k.kinder.removeIf([](const XmlKnoten& c) { return c.name == u"contents"; });
+                const XmlKnoten* c = kind.kind(QStringLiteral("contents"));
+                XmlKnoten neu;
+                neu.name = QStringLiteral("contents");
+                neu.text = c ? c->ganzerText() : QString();
+                k.kinder.append(std::move(neu));
+            }
             bool ok = false;
             const int seite = k.attribut(QStringLiteral("page")).value_or(QString()).trimmed().toInt(&ok);
             if (!ok || seite < 0 || seite >= seitenzahl) {
                 ++ergebnis.uebersprungen;
                 continue;
             }
-            const QList<AnmerkungPtr> gelesen = _anmerkungenAus(k);
-            if (gelesen.isEmpty()) {
+            const PdfPunkt o = ursprunge.value(seite);
+            QList<AnmerkungPtr> gelesen = _anmerkungenAus(k);
+            for (AnmerkungPtr& a : gelesen)
+                a = a->verschoben(-o.x, -o.y);
+            // A mark far beyond any page is skipped: saved, its box would
+            // hold numbers that other readers cannot read.
+            const bool haltbar = std::all_of(gelesen.cbegin(), gelesen.cend(),
+                                             [](const AnmerkungPtr& a) { return a->inGrenzen(); });
+            if (gelesen.isEmpty() || !haltbar) {
                 ++ergebnis.uebersprungen;
                 continue;
             }
-            const PdfPunkt o = ursprunge.value(seite);
-            for (const AnmerkungPtr& a : gelesen)
-                ergebnis.anmerkungen[seite].append(a->verschoben(-o.x, -o.y));
+            ergebnis.anmerkungen[seite].append(gelesen);
             ++ergebnis.importiert;
         }
     }

@@ -14,11 +14,15 @@ namespace velmor::links_erkennen {
 namespace {
 
 // Word characters are the ASCII ones only: without Unicode properties PCRE
-// keeps \w and \s to ASCII, as the address rules mean them.
+// keeps \w and \s to ASCII, as the address rules mean them. The part
+// before an at sign is at most 64 characters, as a mail address's is:
+// unbounded, every plus sign of a long run without an at sign would start
+// a scan to the run's end, and a page of "a+a+a+…" would take the square
+// of its length.
 const QRegularExpression& adresse() {
     static const QRegularExpression muster(
         QStringLiteral("(?<![\\w@/.-])(?:(?:https?://|www\\.)[^\\s<>\"()\\[\\]{}]+|"
-                       "[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)*\\.[A-Za-z]{2,})"),
+                       "[\\w.+-]{1,64}+@[\\w-]+(?:\\.[\\w-]+)*\\.[A-Za-z]{2,})"),
         QRegularExpression::CaseInsensitiveOption);
     return muster;
 }

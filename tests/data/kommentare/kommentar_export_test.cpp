@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 using namespace velmor;
 
 TEST(LinkZielAus, SeitenzahlAdresseMailUndLeer) {
@@ -192,4 +194,27 @@ TEST(KommentarListe, AlsPdf) {
     const QString leer = QString::fromUtf8(test::programmAusgabe(
         QStringLiteral("pdftotext"), {"DATEI", "-"}, kommentar_export::kommentareAlsPdf({}, QStringLiteral("x.pdf")).result()));
     EXPECT_TRUE(leer.contains(QStringLiteral("Keine Kommentare."))) << leer.toStdString();
+}
+
+// A comment longer than a whole sheet goes on over the next sheets with all
+// of its words, and the row after it follows.
+TEST(KommentarListe, LangerKommentarGehtUeberBlaetter) {
+    const SpracheFest deutsch(QStringLiteral("de"));
+    QStringList woerter;
+    for (int i = 0; i < 8000; ++i)
+        woerter << QStringLiteral("Wort%1").arg(i);
+    const QList<KommentarEintrag> liste{
+        {{}, QStringLiteral("Notiz"), QStringLiteral("Anna"), QStringLiteral("kurz davor"), 1, {}},
+        {{}, QStringLiteral("Notiz"), QStringLiteral("Ben"), woerter.join(u' '), 1, {}},
+        {{}, QStringLiteral("Notiz"), QStringLiteral("Carla"), QStringLiteral("danach"), 2, {}}};
+    const QByteArray pdf = kommentar_export::kommentareAlsPdf(liste, QStringLiteral("Plan.pdf")).result();
+    const QString text = QString::fromUtf8(test::programmAusgabe(QStringLiteral("pdftotext"), {"DATEI", "-"}, pdf));
+    static const QRegularExpression wort(QStringLiteral("Wort(\\d+)"));
+    QSet<int> gefunden;
+    for (auto it = wort.globalMatch(text); it.hasNext();)
+        gefunden.insert(it.next().captured(1).toInt());
+    EXPECT_EQ(gefunden.size(), 8000);
+    EXPECT_TRUE(text.contains(QStringLiteral("kurz davor")));
+    EXPECT_TRUE(text.contains(QStringLiteral("danach")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Seite 3 von"))) << "the long row takes several sheets";
 }

@@ -457,3 +457,66 @@ TEST(Xfdf, FreitextFarbeAusDerDarstellung) {
     EXPECT_EQ(e.anmerkungen.value(0)[0]->text, QStringLiteral("blau"));
     EXPECT_EQ(e.anmerkungen.value(0)[1]->farbe, 0xFF00FF00u) << "an own colour comes first";
 }
+
+// One large value reached many times costs its size once: an FDF whose
+// annotations all point at one megabyte string, and an XFDF whose many
+// carets all name one strike-out of a megabyte of coordinates, would
+// otherwise grow to gigabytes when converted and read.
+TEST(Fdf, GeteilteWerteVervielfachenNichts) {
+    QByteArray verweise;
+    for (int i = 0; i < 3000; ++i)
+        verweise += "3 0 R ";
+    const QByteArray fdf = "%FDF-1.2\n1 0 obj\n<< /FDF << /Annots [" + verweise + "] >> >>\nendobj\n2 0 obj\n(" +
+                           QByteArray(1'000'000, 'A') +
+                           ")\nendobj\n3 0 obj\n<< /Subtype /Text /Page 0 /Rect [1 1 9 9] /Contents 2 0 R >>\nendobj\n"
+                           "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    EXPECT_EQ(test::unterGrenzen([&] {
+                  try {
+                      return kommentar_fdf::fdfZuXfdf(fdf).size() < 16 * fdf.size();
+                  } catch (const FormatFehler&) {
+                      return true;
+                  }
+              }),
+              QString());
+    // A small file of many shared references still converts whole.
+    QByteArray klein = "%FDF-1.2\n1 0 obj\n<< /FDF << /Annots [3 0 R 3 0 R] >> >>\nendobj\n2 0 obj\n(Hallo)\nendobj\n"
+                       "3 0 obj\n<< /Subtype /Text /Page 0 /Rect [1 1 9 9] /Contents 2 0 R >>\nendobj\n"
+                       "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    EXPECT_EQ(kommentar_fdf::fdfZuXfdf(klein).count(QStringLiteral("<contents>Hallo</contents>")), 2);
+
+    QString carets;
+    for (int i = 0; i < 3000; ++i)
+        carets += QStringLiteral("<caret page='0' name='x' rect='1,1,9,9'><contents>neu</contents></caret>");
+    QString coords = QStringLiteral("1,2,3,4,5,6,7,8,").repeated(60'000);
+    const QString xfdf = QStringLiteral("<xfdf><annots>") + carets +
+                         QStringLiteral("<strikeout page='0' inreplyto='x' replyType='group' coords='") + coords +
+                         QStringLiteral("'/></annots></xfdf>");
+    XfdfImport ergebnis;
+    EXPECT_EQ(test::unterGrenzen([&] {
+                  ergebnis = kommentareAusXfdf(xfdf, 1, {});
+                  // The strike-out joins one caret; the others stay marks of their own.
+                  return ergebnis.importiert == 3000 && arten(ergebnis.anmerkungen.value(0)).count(AnmerkungsArt::ersetzen) == 1;
+              }),
+              QString());
+}
+
+// Marks far beyond any page are skipped, from XFDF and from FDF alike:
+// saved, their boxes would hold numbers (3.4e38 written as 39 digits) that
+// other readers refuse, and the program's own data would no longer read back.
+TEST(Xfdf, MarkenFernJederSeiteWerdenUebersprungen) {
+    const QString xfdf = QStringLiteral(
+        "<xfdf><annots><square page='0' rect='1e308,-1e308,1e307,1e300'/>"
+        "<ink page='0'><inklist><gesture>1e300,1e300;2e300,2e300</gesture></inklist></ink>"
+        "<line page='0' start='-1e200,5' end='5,1e200' head='OpenArrow'/>"
+        "<polygon page='0'><vertices>0,0;2000000,0;0,5</vertices></polygon>"
+        "<circle page='0' rect='100,100,200,200'/></annots></xfdf>");
+    for (const bool fdf : {false, true}) {
+        const QString text = fdf ? kommentar_fdf::fdfZuXfdf(kommentar_fdf::xfdfZuFdf(xfdf, QStringLiteral("a.pdf"))) : xfdf;
+        const XfdfImport e = kommentareAusXfdf(text, 1, {{100, 200}});
+        EXPECT_EQ(e.importiert, 1) << fdf;
+        EXPECT_EQ(e.uebersprungen, 4) << fdf;
+        EXPECT_EQ(arten(e.anmerkungen.value(0)), QList<AnmerkungsArt>{AnmerkungsArt::ellipse}) << fdf;
+        for (const AnmerkungPtr& a : e.anmerkungen.value(0))
+            EXPECT_TRUE(Anmerkung::ausVelmorDaten(a->jsonText())) << "reads back as the program's own";
+    }
+}

@@ -4,6 +4,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/struktur/links_erkennen.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -60,6 +61,11 @@ TEST(LinksErkennen, AdressenUndIhreZiele) {
     for (const auto& f : faelle)
         EXPECT_EQ(links_erkennen::webadressenFinden(f.text), f.gefunden) << f.text.toStdString();
     EXPECT_EQ(links_erkennen::_zuschneiden("www.a.de.,;:!?'\""), "www.a.de");
+    // A mail address's part before the at sign has at most 64 characters.
+    const QString lang64 = QString(64, u'b'), lang65 = QString(65, u'b');
+    EXPECT_EQ(links_erkennen::webadressenFinden(lang64 + QStringLiteral("@x.de")),
+              (QList<GefundeneAdresse>{{{0, 69}, "mailto:" + lang64 + "@x.de"}}));
+    EXPECT_TRUE(links_erkennen::webadressenFinden(lang65 + QStringLiteral("@x.de")).isEmpty());
 }
 
 TEST(LinksErkennen, ZeilenboxenUndSchonVerlinkteAdressen) {
@@ -123,4 +129,17 @@ TEST(LinksErkennen, VerlinkenSpeichernUndKeinZweitesMal) {
     sammeln(objekte);
     uris.sort();
     EXPECT_EQ(uris, (QStringList{"u:https://velmor.example/", "u:https://www.example.org", "u:mailto:max@example.de"}));
+}
+
+// A page text of a megabyte of "a+a+…" with an at sign at its end is read in
+// linear time: each plus sign may start a mail address, and none may scan
+// the whole run again.
+TEST(LinksErkennen, LangerLaufOhneAdresseInLinearerZeit) {
+    const QString text = QStringLiteral("a+").repeated(500'000) + QStringLiteral("@x www.example.org");
+    EXPECT_EQ(test::unterGrenzen([&] {
+                  const QList<GefundeneAdresse> g = links_erkennen::webadressenFinden(text);
+                  return g.size() == 1 && g[0].ziel == QStringLiteral("https://www.example.org");
+              },
+                                 {.cpuSekunden = 5}),
+              QString());
 }
