@@ -35,6 +35,26 @@ Urteil urteil(const SignaturBefund& b) {
     return Urteil::ungueltig;
 }
 
+// The text with a place to break after every few characters of a run
+// that has none: a reason or name of a kilobyte without spaces wraps in
+// the panel's width instead of widening it. The places are zero-width.
+QString umbrechbar(const QString& text) {
+    constexpr int lauf = 40;
+    QString r;
+    r.reserve(text.size() + text.size() / lauf);
+    int ohneBruch = 0;
+    for (const QChar c : text) {
+        if (c.isSpace() || c == u'-' || c == u'/') {
+            ohneBruch = 0;
+        } else if (++ohneBruch > lauf && !c.isLowSurrogate()) {
+            r.append(QChar(0x200B));
+            ohneBruch = 1;
+        }
+        r.append(c);
+    }
+    return r;
+}
+
 // A PDF date in the interface language's short form with the full year,
 // in local time; the text as stored when it is no date.
 QString pdfZeitText(const QString& pdfDatum) {
@@ -205,6 +225,8 @@ QFuture<void> signaturenZeigen(QWidget* kontext, const QList<SignaturBefund>& be
         auto* flaeche = new QScrollArea(dialog);
         flaeche->setWidgetResizable(true);
         flaeche->setFrameShape(QFrame::NoFrame);
+        // Every line wraps in the panel's width: it scrolls down only.
+        flaeche->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* inhalt = new QWidget(flaeche);
         auto* liste = new QVBoxLayout(inhalt);
         liste->setSpacing(12);
@@ -221,14 +243,15 @@ QFuture<void> signaturenZeigen(QWidget* kontext, const QList<SignaturBefund>& be
             h->addWidget(bild, 0, Qt::AlignTop);
             auto* text = new QVBoxLayout;
             const QString titelText = b.second && !b.second->name.isEmpty() ? b.second->name : b.first.name;
-            auto* titel = new QLabel(titelText, zeile);
+            auto* titel = new QLabel(umbrechbar(titelText), zeile);
             titel->setObjectName(QStringLiteral("signatur_titel"));
             titel->setTextFormat(Qt::PlainText);
+            titel->setWordWrap(true);
             QFont f = titel->font();
             f.setBold(true);
             titel->setFont(f);
             text->addWidget(titel);
-            auto* zeilen = new QLabel(_signaturZeilen(b).join(u'\n'), zeile);
+            auto* zeilen = new QLabel(umbrechbar(_signaturZeilen(b).join(u'\n')), zeile);
             zeilen->setObjectName(QStringLiteral("signatur_zeilen"));
             zeilen->setTextFormat(Qt::PlainText);
             zeilen->setWordWrap(true);

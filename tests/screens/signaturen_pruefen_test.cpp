@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -233,11 +234,11 @@ TEST_F(SignaturenPruefenTest, FehlschlagDesHostsUndVieleSignaturen) {
     const int anzahl = 66;
     QByteArray text = "%PDF-1.7\n";
     for (int i = 0; i < anzahl; ++i) {
-        text += "<< /Name (S" + QByteArray::number(i) + ") /Contents <";
+        text += QByteArray::number(i + 1) + " 0 obj\n<< /Name (S" + QByteArray::number(i) + ") /Contents <";
         const qsizetype b = text.size() - 1;
         text += QByteArray::number(i).rightJustified(8, '0') + ">";
         const QByteArray bereich = " /ByteRange [0 " + QByteArray::number(b) + ' ' + QByteArray::number(text.size()) + " 0]";
-        text += bereich + bereich + " >>\n";
+        text += bereich + bereich + " >>\nendobj\n";
     }
     const QString pfad = ordner.filePath("Viele.pdf");
     test::dateiSchreiben(pfad, text);
@@ -302,4 +303,39 @@ TEST_F(SignaturenPruefenTest, VieleSignaturenAlleGeprueft) {
         EXPECT_FALSE(e[i].second.contains("Inhalt"));
     }
     ASSERT_NO_FATAL_FAILURE(schliessen(d));
+}
+
+// A signature whose /ByteRange cannot be what was signed is listed, as
+// present and broken, where pdfsig lists it too; the same file with its
+// range as signed shows the signature valid.
+TEST_F(SignaturenPruefenTest, UnbrauchbarerBereichIstKaputteSignatur) {
+    const QByteArray echt = signiert();
+    const qsizetype wo = echt.lastIndexOf("/ByteRange [0 ");
+    ASSERT_GT(wo, 0);
+    for (const auto& [was, ersatz] : {std::pair{"as signed", QByteArray()}, std::pair{"not from 0", QByteArray("9")},
+                                      std::pair{"not a number", QByteArray("x")}}) {
+        SCOPED_TRACE(was);
+        QByteArray pdf = echt;
+        if (!ersatz.isEmpty())
+            pdf.replace(wo + 12, 1, ersatz);
+        QDialog* d = nullptr;
+        ASSERT_NO_FATAL_FAILURE(panelZurDatei(pdf, QStringLiteral("bereich.pdf"), d));
+        EXPECT_FALSE(d->findChild<QLabel*>(QStringLiteral("signaturen_leer")));
+        const auto e = eintraege(d);
+        ASSERT_EQ(e.size(), 1);
+        if (ersatz.isEmpty()) {
+            EXPECT_NE(e[0].first, "ungueltig");
+            EXPECT_TRUE(e[0].second.startsWith("Signatur gültig")) << e[0].second.toStdString();
+        } else {
+            EXPECT_EQ(e[0].first, "ungueltig");
+            EXPECT_TRUE(e[0].second.startsWith("UNGÜLTIG: Aufbau der Signatur manipuliert (ByteRange)"))
+                << e[0].second.toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(schliessen(d));
+        QProcess pdfsig;
+        pdfsig.start("pdfsig", {"-nocert", ordner.filePath("bereich.pdf")});
+        ASSERT_TRUE(pdfsig.waitForFinished(-1));
+        const QString aus = QString::fromUtf8(pdfsig.readAllStandardOutput());
+        EXPECT_TRUE(aus.contains("Signature #1")) << aus.toStdString();
+    }
 }

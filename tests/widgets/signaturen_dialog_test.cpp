@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -189,4 +191,33 @@ TEST_F(SignaturenDialogTest, OrtszeitUndAndereSprache) {
               "INVALID: Document changed after signing\nTimestamp: 12/17/2026 9:35:41 AM");
     Sprache::setzeGewaehlt(QStringLiteral("fr"));
     EXPECT_EQ(werkzeug_dialoge::_ortsZeit(*gestempelt.zeitstempel), "17/12/2026 09:35:41");
+}
+
+// A reason of a kilobyte without a space, and a name as long, wrap in the
+// panel's width: it grows down, never sideways, and every character of
+// them is still shown. A short reason beside them reads as it stands.
+TEST_F(SignaturenDialogTest, LangeWerteOhneLeerzeichenBrechenUm) {
+    const QString lang(1024, u'x');
+    GefundeneSignatur s = gefunden(true, lang);
+    s.name = QString(300, u'N');
+    const QList<werkzeug_dialoge::SignaturBefund> befunde{{s, std::nullopt},
+                                                          {gefunden(true, "Abnahme"), ergebnis(true, false, false)}};
+    QWidget eltern;
+    const QFuture<void> zu = werkzeug_dialoge::signaturenZeigen(&eltern, befunde);
+    QDialog* d = test::offenerDialog("signaturen_dialog");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(test::warteBis([&] { return d->isVisible(); }));
+    auto* flaeche = d->findChild<QScrollArea*>();
+    ASSERT_TRUE(flaeche);
+    EXPECT_EQ(flaeche->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(flaeche->widget()->minimumSizeHint().width(), flaeche->viewport()->width());
+    EXPECT_LT(d->width(), 700);
+    const auto zeilen = d->findChild<QWidget*>("signatur_0")->findChild<QLabel*>("signatur_zeilen")->text();
+    EXPECT_EQ(QString(zeilen).remove(QChar(0x200B)), "Nicht prüfbar\nGrund: " + lang);
+    EXPECT_EQ(d->findChild<QWidget*>("signatur_0")->findChild<QLabel*>("signatur_titel")->text().remove(QChar(0x200B)),
+              s.name);
+    EXPECT_EQ(d->findChild<QWidget*>("signatur_1")->findChild<QLabel*>("signatur_zeilen")->text(),
+              "Signatur gültig\nZertifikat von Test CA, Vertrauen auf diesem Gerät nicht geprüft\nGrund: Abnahme");
+    d->findChild<QPushButton*>("signaturen_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return zu.isFinished(); }));
 }

@@ -291,6 +291,9 @@ private:
     std::vector<QByteArray> _puffer{QByteArray()};
     QHash<qint64, _Ausschnitt> _objekte;
     QHash<qint64, std::pair<qsizetype, qsizetype>> _stroeme;
+    // Of the objects taken from object streams: where in the file their
+    // stream's dictionary starts.
+    QHash<qint64, qsizetype> _ausStrom;
     std::optional<PdfVerweis> _wurzel;
     // The cache of parsed objects (a failed parse is kept as none), what the
     // budget still allows it to keep, and the parse work still allowed.

@@ -156,6 +156,10 @@ bool laengeEndetAmStromEnde(QByteArrayView text, qsizetype datenStart, std::opti
     return text.sliced(p).startsWith("endstream");
 }
 
+// How far back on its line a header is looked at for a "%" that makes it
+// part of a comment.
+constexpr qsizetype maxKommentarRueckblick = 256;
+
 std::optional<ObjektKopf> _objektKopf(QByteArrayView text, qsizetype start) {
     for (qsizetype i = text.indexOf("obj", start); i >= 0; i = text.indexOf("obj", i + 3)) {
         if (i + 3 < text.size() && istWortzeichen(text[i + 3]))
@@ -179,6 +183,23 @@ std::optional<ObjektKopf> _objektKopf(QByteArrayView text, qsizetype start) {
             continue;
         const std::optional<qint64> nummer = ziffernWert(text.sliced(j + 1, nummerEnde - (j + 1)));
         if (!nummer)
+            continue;
+        // A header on a comment line (one that starts with "%") is text,
+        // as every reader that rebuilds the tables skips comments: bytes
+        // after the last update that read "% 9 0 obj << … >>" are no
+        // object. A "%" further inside the line may stand in a string and
+        // makes no comment here. Looked for a short way back only, so that
+        // a file of one endless line stays linear.
+        bool kommentar = false;
+        for (qsizetype k = j; k >= 0 && k > j - maxKommentarRueckblick; --k) {
+            if (text[k] == '\n' || text[k] == '\r')
+                break;
+            if (text[k] == '%')
+                kommentar = true;
+            else if (!istKopfLeer(text[k]))
+                kommentar = false;
+        }
+        if (kommentar)
             continue;
         return ObjektKopf{*nummer, i + 3, j + 1};
     }
@@ -575,9 +596,20 @@ void PdfObjekte::_objektStromLesen(const _ObjektStrom& strom, qint64& budget) {
             ++a;
         while (e > a && istTrimmLeer(daten[e - 1]))
             --e;
-        if (e > a && nummer <= maxObjektNummer && !_objekte.contains(nummer)) {
-            _objekte.insert(nummer, {puffer, basis + a, basis + e});
-            budget -= kostenJeObjekt;
+        // Of the versions of an object, the one written last in the file
+        // counts, as it does for a reader that rebuilds the tables: an
+        // update that keeps a page in an object stream replaces the page
+        // written plainly before it, and a plain object written after the
+        // stream stays. Within one stream its first entry counts.
+        if (e > a && nummer <= maxObjektNummer) {
+            const auto alt = _objekte.constFind(nummer);
+            if (alt == _objekte.constEnd() || _ausStrom.value(nummer, alt->start) < strom.dictStart) {
+                _objekte.insert(nummer, {puffer, basis + a, basis + e});
+                _ausStrom.insert(nummer, strom.dictStart);
+                _stroeme.remove(nummer);
+                _geparst.remove(nummer);
+                budget -= kostenJeObjekt;
+            }
         }
         paar = naechstes;
     }

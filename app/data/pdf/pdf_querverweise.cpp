@@ -173,6 +173,7 @@ bool PdfQuerverweise::_abschnittLesen(qint64 ort, QHash<qint64, bool>& besucht, 
         return false;
     const QByteArrayView t(_text);
     const qsizetype i = leerUeberspringen(t, qsizetype(ort));
+    _abschnitte.push_back({ort, {}, std::nullopt});
     if (t.sliced(i).startsWith("xref"))
         return _tabelleLesen(i + 4, besucht, tiefe);
     qsizetype nachDict = 0;
@@ -252,9 +253,15 @@ bool PdfQuerverweise::_tabelleLesen(qsizetype i, QHash<qint64, bool>& besucht, i
         }
     }
     _eintraege.reserve(_eintraege.size() + tabelle.size());
-    for (const auto& [nummer, eintrag] : tabelle)
+    for (const auto& [nummer, eintrag] : tabelle) {
         if (!_eintraege.contains(nummer))
             _eintraege.insert(nummer, eintrag);
+        if (!_abschnitte.empty()) {
+            _abschnitte.back().nummern.append(nummer);
+            if (eintrag.ort >= 0)
+                _abschnitte.back().textOrte.append(eintrag.ort);
+        }
+    }
     _trailerMerken(*trailer);
     if (const std::optional<qint64> frueher = ganzzahl(*trailer, "/Prev"))
         return _abschnittLesen(*frueher, besucht, tiefe + 1);
@@ -355,6 +362,11 @@ bool PdfQuerverweise::_stromAbschnittLesen(qsizetype ort) {
             const qint64 zwei = feld(pos, w[1]);
             const qint64 drei = feld(pos, w[2]);
             const qint64 nummer = start + k;
+            if (!_abschnitte.empty()) {
+                _abschnitte.back().nummern.append(nummer);
+                if (art == 1)
+                    _abschnitte.back().textOrte.append(zwei);
+            }
             if (_eintraege.contains(nummer))
                 continue;
             if (art == 0)
@@ -370,6 +382,9 @@ bool PdfQuerverweise::_stromAbschnittLesen(qsizetype ort) {
 }
 
 void PdfQuerverweise::_trailerMerken(const PdfDict& trailer) {
+    if (!_abschnitte.empty())
+        if (const PdfWert* info = trailer.wert("/Info"))
+            _abschnitte.back().info = info->verweis();
     if (!_trailerGelesen) {
         _trailerGelesen = true;
         if (const PdfWert* w = trailer.wert("/Encrypt"))

@@ -42,6 +42,26 @@ public:
     // The newest trailer's /Encrypt and /ID as written; none without them.
     const std::optional<PdfWert>& verschluesselung() const { return _verschluesselung; }
     const std::optional<PdfWert>& kennung() const { return _kennung; }
+    // The sections read, the newest first: where each stands, the numbers
+    // its own entries name (in use or free, those of a stream it names with
+    // /XRefStm included) and its trailer's /Info. What each update of the
+    // file writes, as the tables say.
+    struct Abschnitt {
+        qint64 ort = 0;
+        QList<qint64> nummern;
+        std::optional<PdfVerweis> info;
+        // The offsets its entries give to objects in use at an offset.
+        QList<qint64> textOrte;
+    };
+    // The object whose header stands at the offset `ort`, as an entry of
+    // some section puts it there (an older version of an object included):
+    // whole, or with its top level only. None when no object reads there.
+    std::optional<PdfWert> objektBeiOrt(qint64 ort, bool nurOben = false) const {
+        if (ort <= 0 || ort >= _text.size())
+            return std::nullopt;
+        return _objektBei(qsizetype(ort), -1, nullptr, nurOben);
+    }
+    const std::vector<Abschnitt>& abschnitte() const { return _abschnitte; }
     // Objects that a section's table puts in use elsewhere than the cross-
     // reference stream it names (/XRefStm): readers differ in which one
     // they take.
@@ -237,6 +257,7 @@ private:
     std::optional<PdfWert> _verschluesselung;
     std::optional<PdfWert> _kennung;
     QSet<qint64> _zweideutig;
+    std::vector<Abschnitt> _abschnitte;
     mutable QHash<qint64, std::optional<PdfWert>> _objekte;
     // Pages and annotations read once and not kept (see objekt()).
     mutable QSet<qint64> _nurEinmal;

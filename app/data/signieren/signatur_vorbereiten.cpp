@@ -1,4 +1,5 @@
 #include "data/signieren/signatur_vorbereiten.h"
+#include "data/signieren/signaturen_finden.h"
 
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
@@ -98,16 +99,9 @@ QByteArray zehn(qint64 z) { return QByteArray::number(z).rightJustified(10, '0')
 }  // namespace
 
 bool schonSigniert(const QByteArray& pdf) {
-    if (pdf.contains("/DocMDP"))
-        return true;
-    for (qsizetype i = pdf.indexOf("/ByteRange"); i >= 0; i = pdf.indexOf("/ByteRange", i + 1)) {
-        qsizetype j = i + 10;
-        while (j < pdf.size() && QByteArrayView(" \t\r\n\f").contains(pdf[j]))
-            ++j;
-        if (j < pdf.size() && pdf[j] == '[')
-            return true;
-    }
-    return false;
+    // Signature dictionaries among the file's objects, not the words in its
+    // bytes: a comment or a string that reads "/ByteRange [" signs nothing.
+    return !signaturenFinden(pdf).isEmpty();
 }
 
 int _feldNummer(const QByteArray& pdf, const QList<QByteArray>& praefixe) {

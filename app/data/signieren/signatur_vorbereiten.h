@@ -82,8 +82,8 @@ private:
 // for a page, catalog or form it cannot read. Nothing is written then.
 SignaturVorbereitung signaturVorbereiten(const QByteArray& pdf, const SignaturAngaben& angaben);
 
-// Whether the file carries a signature or a certification already: a
-// /ByteRange array or a /DocMDP entry anywhere in its text.
+// Whether the file carries a signature already: a signature dictionary
+// among its objects (signatur::signaturenFinden).
 bool schonSigniert(const QByteArray& pdf);
 
 // The signature field's number k of `praefix` + k: the smallest from 1 on

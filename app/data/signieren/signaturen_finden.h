@@ -1,9 +1,9 @@
 #pragma once
-// The certificate signatures of a PDF file, found by their /ByteRange and
-// /Contents in the bytes as stored, whatever program wrote them: what each
-// one signs and the few values of its dictionary that are shown. Nothing
-// here trusts the file: every signature is read in one pass over the
-// bytes, however many /ByteRange entries the file holds.
+// The certificate signatures of a PDF file, found among its objects as the
+// cross-reference data names them (or, in a file whose tables cannot be
+// followed, as a scan finds them), whatever program wrote them: what each
+// one signs and the few values of its dictionary that are shown.
+// Nothing here trusts the file.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -73,17 +73,17 @@ struct GefundeneSignatur {
 
 namespace signatur {
 
-// Every /ByteRange [a b c d] with a = 0, c + d within the file and a gap
-// c − b of at least 2, in file order. The values /Name, /M, /Reason and
-// /Location are read from the dictionary's start (the last "<<" before the
-// /ByteRange) up to its end, looked for at most 16 MiB behind the later of
-// the gap and the /ByteRange; where it is not found so, up to 200 bytes
-// after the gap, or after the /ByteRange when that stands further behind.
-// A value of more than 1 KiB is its beginning followed by "…".
-// Bounded for hostile files: values and gaps named by many entries are
-// read once, and once values (or gaps that are no /Contents string, or
-// dictionaries looked through for their end) worth the file's size have
-// been read, further ones stay empty (or take the shorter window).
+// Every signature dictionary (an object with a /ByteRange) the file's
+// cross-reference data names, every version of it a section names, or in
+// a file whose tables cannot be followed every one a scan of its objects
+// finds; in file order. Text outside the objects (comments, bytes after
+// the last update) holds none. One whose /ByteRange cannot be what was
+// signed (not four numbers, not from 0, overlapping or past the end of the
+// file) is listed with `luckeIstContents` and `ganzeDatei` false, numbers
+// that are none as −1. /Name, /M, /Reason and /Location are read from the
+// dictionary; a value of more than 1 KiB is its beginning followed by "…".
+// `cms` is the /Contents string, without the zero padding of its
+// placeholder when its length can be read.
 QList<GefundeneSignatur> signaturenFinden(QByteArrayView datei);
 
 // The moment a PDF date (/M, "D:2026…") names, in UTC; none when the text

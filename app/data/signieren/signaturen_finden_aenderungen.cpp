@@ -193,10 +193,10 @@ constexpr quint16 geruest =
 
 NachSignatur hoeher(NachSignatur a, NachSignatur b) { return std::max(a, b); }
 
-// Whether every update after the signed revision that writes the object
-// numbered so also adds validation data or a document time stamp (and at
-// least one writes it).
-using NebenValidierung = std::function<bool(qint64 nummer)>;
+// Whether every update after the signed revision that writes the document
+// information (or names another one) also adds validation data or a
+// document time stamp, and at least one writes it.
+using NebenValidierung = std::function<bool()>;
 
 class Pruefung {
 public:
@@ -326,7 +326,7 @@ private:
         const bool buchfuehrung = std::all_of(schluessel.begin(), schluessel.end(), [](const QByteArray& k) {
             return k == "/ModDate" || k == "/Producer";
         });
-        if (buchfuehrung && neu && _nebenValidierung && _nebenValidierung(neu->nummer))
+        if (buchfuehrung && neu && _nebenValidierung && _nebenValidierung())
             return NachSignatur::nurValidierung;
         return NachSignatur::nurMetadaten;
     }
@@ -885,16 +885,20 @@ private:
 
     NachSignatur neuesElement(const PdfWert& eintrag) {
         const auto alt = [this](const PdfWert* w) { return ausAlterFassung(w); };
-        if (alt(&eintrag))
-            return NachSignatur::nurAnmerkungen;
         const std::shared_ptr<const PdfDict> widget = _neu.dict(&eintrag);
+        // What the entry is now counts, not the number it carries: a number
+        // the signed revision used (its document information, an
+        // appearance) may hold anything by now. A script that comes with it,
+        // on the entry, its parents or any of its kids (which need stand in
+        // no /Annots to run), runs in the signed document and may paint over
+        // or rewrite what the pages show: no permission covers it.
+        if (widget && skriptImFeldbaum(eintrag))
+            return NachSignatur::inhalt;
+        if (alt(&eintrag) && gleich(eintrag.verweis()->nummer))
+            // Listed again as the signed revision has it.
+            return NachSignatur::nurAnmerkungen;
         std::shared_ptr<const PdfDict> d = widget;
         for (int i = 0; d && i <= maxFeldTiefe; ++i) {
-            // A script that comes with it runs in the signed document and
-            // may paint over or rewrite what the pages show, wherever it
-            // hangs: no permission covers it.
-            if (mitSkript(*d))
-                return NachSignatur::inhalt;
             if (const PdfWert* typ = d->wert("/FT")) {
                 if (!typ->name() || typ->name()->name != "/Sig" || alt(d->wert("/V")))
                     return NachSignatur::nurAnmerkungen;
@@ -908,10 +912,57 @@ private:
         return NachSignatur::nurAnmerkungen;
     }
 
-    // Whether the actions of the dictionary (/A, and those of /AA) run a
-    // script: JavaScript, or a rendition that carries one, also further
-    // down a chain of /Next actions. Bounded: a shared or endless chain is
-    // followed once.
+    // Whether the entry, its parents or any field or widget below it
+    // carries an action that runs code. What the signed revision holds
+    // unchanged was signed with it and is not looked into. Each dictionary
+    // once, at most as deep as field trees are walked.
+    bool skriptImFeldbaum(const PdfWert& eintrag) {
+        const auto unveraendert = [this](const PdfWert& w) {
+            const std::optional<PdfVerweis> v = w.verweis();
+            return v && _alt.vorhanden(v->nummer) && gleich(v->nummer);
+        };
+        QSet<qint64> gesehen;
+        std::vector<std::pair<PdfWert, int>> offen{{eintrag, 0}};
+        std::shared_ptr<const PdfDict> eltern = _neu.dict(&eintrag);
+        for (int i = 0; eltern && i <= maxFeldTiefe; ++i) {
+            const PdfWert* p = eltern->wert("/Parent");
+            if (!p || unveraendert(*p))
+                break;
+            offen.push_back({*p, maxFeldTiefe});
+            eltern = _neu.dict(p);
+        }
+        for (int schritte = 0; !offen.empty(); ++schritte) {
+            if (schritte > 4096)
+                // A tree larger than any form: not vouched for.
+                return true;
+            const auto [w, tiefe] = offen.back();
+            offen.pop_back();
+            if (const std::optional<PdfVerweis> v = w.verweis()) {
+                if (gesehen.contains(v->nummer))
+                    continue;
+                gesehen.insert(v->nummer);
+            }
+            if (unveraendert(w))
+                continue;
+            const std::shared_ptr<const PdfDict> d = _neu.dict(&w);
+            if (!d)
+                continue;
+            if (mitSkript(*d))
+                return true;
+            if (tiefe < maxFeldTiefe)
+                if (const auto kinder = _neu.liste(d->wert("/Kids")))
+                    for (const PdfWert& k : *kinder)
+                        offen.push_back({k, tiefe + 1});
+        }
+        return false;
+    }
+
+    // Whether the actions of the dictionary (/A, and those of /AA) run code
+    // or start a program: JavaScript, a launch, a rendition that carries a
+    // script, a rich-media command, also further down a chain of /Next
+    // actions, and whether the action's type is written directly or
+    // through a reference. Bounded: a shared or endless chain is followed
+    // once.
     bool mitSkript(const PdfDict& d) const {
         std::vector<PdfWert> offen;
         if (const PdfWert* a = d.wert("/A"))
@@ -936,8 +987,10 @@ private:
             const auto aktion = _neu.dict(&w);
             if (!aktion)
                 continue;
-            const QByteArray art = nameVon(*aktion, "/S");
-            if (art == "/JavaScript" || (art == "/Rendition" && aktion->wert("/JS")))
+            const std::optional<PdfWert> s = aktion->wert("/S") ? _neu.aufgeloest(*aktion->wert("/S")) : std::nullopt;
+            const QByteArray art = s && s->name() ? s->name()->name : QByteArray();
+            if (art == "/JavaScript" || art == "/Launch" || art == "/RichMediaExecute" ||
+                (art == "/Rendition" && aktion->wert("/JS")))
                 return true;
             if (const PdfWert* weiter = aktion->wert("/Next"))
                 offen.push_back(*weiter);
@@ -1080,9 +1133,9 @@ QList<qint64> beruehrt(const PdfObjekte& alt, const PdfObjekte& neu) {
 }  // namespace
 
 // What the signatures of one file share: the updates of the file as its
-// text shows them, each running to the end of the next "%%EOF" (which of
-// them write an object, and which add validation data or a document time
-// stamp), and the objects parsed so far. Read once for all signatures.
+// cross-reference data names them (which objects each writes, and which of
+// them add validation data or a document time stamp), and the objects
+// parsed so far. Read once for all signatures.
 class Nachtragsbuch {
 public:
     explicit Nachtragsbuch(QByteArrayView datei) : _t(datei) {}
@@ -1102,81 +1155,99 @@ public:
     }
     bool erschoepft() const { return _eintraege < 0 || _gescannt < 0; }
 
-    // Every update that ends after `ab` and writes the object numbered
-    // `nummer` (its header "nummer g obj" stands in the update's text)
-    // adds validation data, and one of them writes it. An object written
-    // inside an object stream is not seen, and so not vouched for.
-    bool nebenValidierung(qint64 nummer, qint64 ab) {
-        stueckeLesen();
+    // Every update whose section stands after `ab` and writes the document
+    // information (the object its trailer names, or another one than the
+    // update before named) adds validation data, and one of them writes
+    // it. Decided by the objects each update's section names: an object
+    // the catalog's /DSS reaches (the store itself, its VRI entries,
+    // certificates, OCSP answers and revocation lists), or the signature
+    // dictionary of a document time stamp in a field of the form. A file
+    // whose tables cannot be followed vouches for none.
+    bool nebenValidierung(qint64 ab) {
+        aufbauLesen();
+        const std::vector<PdfQuerverweise::Abschnitt>& abschnitte = _abschnitte;
         bool geschrieben = false;
-        for (const qsizetype i : schreibend(nummer)) {
-            const Stueck& s = _stuecke[size_t(i)];
-            if (s.ende <= ab)
+        for (size_t i = 0; i < abschnitte.size(); ++i) {
+            const PdfQuerverweise::Abschnitt& a = abschnitte[i];
+            if (a.ort < ab)
+                continue;
+            const std::optional<PdfVerweis> davor = i + 1 < abschnitte.size() ? abschnitte[i + 1].info : std::nullopt;
+            const bool info = a.info && (a.info != davor || a.nummern.contains(a.info->nummer));
+            if (!info)
                 continue;
             geschrieben = true;
-            if (!s.validierung)
+            if (std::none_of(a.nummern.begin(), a.nummern.end(), [&](qint64 n) { return _validierung.contains(n); }))
                 return false;
         }
         return geschrieben;
     }
 
 private:
-    struct Stueck {
-        qsizetype ende;
-        bool validierung;
-    };
-
-    void stueckeLesen() {
-        if (!_stuecke.empty() || _t.isEmpty())
+    void aufbauLesen() {
+        if (_aufbauGelesen)
             return;
-        qsizetype start = 0;
-        while (start < _t.size()) {
-            const qsizetype eof = _t.indexOf("%%EOF", start);
-            const qsizetype ende = eof < 0 ? _t.size() : eof + 5;
-            const QByteArrayView stueck = _t.sliced(start, ende - start);
-            _stuecke.push_back({ende, stueck.contains("/DocTimeStamp") || stueck.contains("/DSS")});
-            start = ende;
+        _aufbauGelesen = true;
+        const QByteArray ganz = QByteArray::fromRawData(_t.data(), _t.size());
+        std::optional<PdfQuerverweise> q = PdfQuerverweise::lesen(ganz);
+        if (!q)
+            return;
+        q->begrenzen(grenze(_t.size(), 4), grenze(_t.size(), 16));
+        q->teilen(_objekte);
+        const std::optional<PdfVerweis> wurzel = q->wurzel();
+        const std::shared_ptr<const PdfDict> kat = wurzel ? q->dict(PdfWert(*wurzel)) : nullptr;
+        if (!kat)
+            return;
+        // The validation data: everything the store reaches, a few levels
+        // deep (store, VRI, entry, array, stream).
+        std::vector<std::pair<PdfWert, int>> offen;
+        if (const PdfWert* dss = kat->wert("/DSS"))
+            offen.push_back({*dss, 0});
+        for (qint64 schritte = 0; !offen.empty() && schritte < maxValidierungsSchritte; ++schritte) {
+            const auto [w, tiefe] = offen.back();
+            offen.pop_back();
+            std::optional<PdfWert> wert = w;
+            if (const std::optional<PdfVerweis> v = w.verweis()) {
+                if (_validierung.contains(v->nummer))
+                    continue;
+                _validierung.insert(v->nummer);
+                wert = q->objekt(v->nummer);
+            }
+            if (!wert || tiefe >= 8)
+                continue;
+            if (const auto l = wert->liste())
+                for (const PdfWert& e : *l)
+                    offen.push_back({e, tiefe + 1});
+            else if (const auto d = wert->dict())
+                for (const auto& [k, e] : *d)
+                    offen.push_back({e, tiefe + 1});
         }
+        // The signature dictionaries of document time stamps in the form.
+        const std::shared_ptr<const PdfDict> form = kat->wert("/AcroForm") ? q->dict(*kat->wert("/AcroForm")) : nullptr;
+        const std::shared_ptr<const PdfListe> felder =
+            form && form->wert("/Fields") ? q->array(*form->wert("/Fields")) : nullptr;
+        if (felder) {
+            qint64 schritte = 0;
+            for (const PdfWert& f : *felder) {
+                if (++schritte > maxValidierungsSchritte)
+                    break;
+                const std::shared_ptr<const PdfDict> feld = q->dict(f);
+                const PdfWert* wert = feld ? feld->wert("/V") : nullptr;
+                const std::optional<PdfVerweis> v = wert ? wert->verweis() : std::nullopt;
+                const std::shared_ptr<const PdfDict> sig = v ? q->dict(*wert) : nullptr;
+                if (sig && nameVon(*sig, "/Type") == "/DocTimeStamp" && sig->wert("/ByteRange"))
+                    _validierung.insert(v->nummer);
+            }
+        }
+        if (!q->fehlerhaft())
+            _abschnitte = q->abschnitte();
     }
 
-    // The updates (as indices) whose text holds a header of the object.
-    const QList<qsizetype>& schreibend(qint64 nummer) {
-        const auto it = _schreibend.constFind(nummer);
-        if (it != _schreibend.constEnd())
-            return *it;
-        QList<qsizetype> r;
-        const QByteArray zahl = QByteArray::number(nummer);
-        for (qsizetype p = _t.indexOf(zahl); p >= 0; p = _t.indexOf(zahl, p + 1)) {
-            if (p > 0 && !pdf_objekte::zeichen::istLeer(_t[p - 1]))
-                continue;
-            qsizetype i = p + zahl.size();
-            const qsizetype vorGeneration = i;
-            while (i < _t.size() && pdf_objekte::zeichen::istLeer(_t[i]))
-                ++i;
-            if (i == vorGeneration)
-                continue;
-            const qsizetype generation = i;
-            while (i < _t.size() && pdf_objekte::zeichen::istZiffer(_t[i]))
-                ++i;
-            if (i == generation)
-                continue;
-            const qsizetype vorObj = i;
-            while (i < _t.size() && pdf_objekte::zeichen::istLeer(_t[i]))
-                ++i;
-            if (i == vorObj || !_t.sliced(i).startsWith("obj"))
-                continue;
-            const auto stueck = std::lower_bound(_stuecke.begin(), _stuecke.end(), p,
-                                                 [](const Stueck& s, qsizetype ort) { return s.ende <= ort; });
-            const qsizetype index = stueck - _stuecke.begin();
-            if (stueck != _stuecke.end() && (r.isEmpty() || r.last() != index))
-                r.append(index);
-        }
-        return *_schreibend.insert(nummer, r);
-    }
+    static constexpr qint64 maxValidierungsSchritte = 1'000'000;
 
     QByteArrayView _t;
-    std::vector<Stueck> _stuecke;
-    QHash<qint64, QList<qsizetype>> _schreibend;
+    bool _aufbauGelesen = false;
+    std::vector<PdfQuerverweise::Abschnitt> _abschnitte;
+    QSet<qint64> _validierung;
     std::shared_ptr<PdfQuerverweise::GeteilteObjekte> _objekte = std::make_shared<PdfQuerverweise::GeteilteObjekte>();
     qint64 _eintraege = 16'000'000;
     qint64 _gescannt = 16 * qint64(_t.size()) + (256LL << 20);
@@ -1198,9 +1269,7 @@ std::optional<Revisionsbefund> pruefen(QByteArrayView datei, const GefundeneSign
     const QByteArray signiert = QByteArray::fromRawData(datei.data(), ende);
     const QByteArray ganz = nachtrag ? QByteArray::fromRawData(datei.data(), datei.size()) : signiert;
     const qint64 groesse = datei.size();
-    const NebenValidierung nebenValidierung = [&buch, ende](qint64 nummer) {
-        return buch.nebenValidierung(nummer, ende);
-    };
+    const NebenValidierung nebenValidierung = [&buch, ende] { return buch.nebenValidierung(ende); };
 
     // Through the cross-reference data first, as every reader of a sound
     // file reads it.
@@ -1258,10 +1327,6 @@ namespace {
 // Whether the file's first signature certifies and what follows it goes
 // beyond what it allows; its permission then.
 std::optional<int> verletzt(QByteArrayView datei) {
-    // A certification names /DocMDP in the file's text, unless the
-    // dictionary that names it is kept in an object stream.
-    if (!datei.contains("/DocMDP") && !datei.contains("/ObjStm"))
-        return std::nullopt;
     // Only the first signature may certify.
     std::optional<GefundeneSignatur> erste;
     for (const GefundeneSignatur& s : signaturenFinden(datei))

@@ -71,8 +71,11 @@ TEST(PdfObjekte, ObjektStroemeGepacktUndRoh) {
     });
     const PdfObjekte o = PdfObjekte::text(t);
     EXPECT_EQ(text(o, 3), "<< /Type /Page >>");
-    EXPECT_EQ(text(o, 7), "(einfach vorher)");
-    EXPECT_EQ(text(o, 8), "[1 2 3]");
+    // The version written last counts, whether plain or packed: the packed
+    // 7 after the plain one, the second stream's 8 after the first's, the
+    // plain 10 after the stream's.
+    EXPECT_EQ(text(o, 7), "(gepackt)");
+    EXPECT_EQ(text(o, 8), "(zweiter Strom)");
     EXPECT_EQ(text(o, 9), "42");
     EXPECT_EQ(text(o, 10), "(einfach)");
     EXPECT_EQ(o.seitenNummern(), QList<qint64>{3});

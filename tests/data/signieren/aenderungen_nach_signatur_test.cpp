@@ -50,9 +50,11 @@ QByteArray grundPdf(const QByteArray& inhalt = "4 0 R") {
 
 // An update kept in object streams, as newer writers make them: the
 // objects of `imStrom` in one new object stream, those of `imText` (streams)
-// beside it, and a cross-reference stream that names them all.
+// beside it, and a cross-reference stream that names them all; its /Prev
+// the file's last section, or `prev` when given.
 QByteArray mitObjektstrom(const QByteArray& datei, const QList<std::pair<qint64, QByteArray>>& imStrom,
-                          const QList<std::pair<qint64, QByteArray>>& imText = {}) {
+                          const QList<std::pair<qint64, QByteArray>>& imText = {},
+                          std::optional<qint64> prev = std::nullopt) {
     const PdfRoh roh(datei);
     qint64 objStm = roh.groesse();
     for (const auto& [n, t] : imStrom + imText)
@@ -88,7 +90,7 @@ QByteArray mitObjektstrom(const QByteArray& datei, const QList<std::pair<qint64,
     }
     r += QByteArray::number(xref) + " 0 obj\n<< /Type /XRef /Size " + QByteArray::number(xref + 1) + " /W [1 4 2] /Index [" +
          index + "] /Root " + QByteArray::number(*PdfRoh::verweis(roh.trailer(), "/Root")) + " 0 R /Prev " +
-         QByteArray::number(roh.startxref()) + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" +
+         QByteArray::number(prev.value_or(roh.startxref())) + " /Length " + QByteArray::number(daten.size()) + " >>\nstream\n" +
          daten + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xrefOrt) + "\n%%EOF\n";
     return r;
 }
@@ -1249,6 +1251,26 @@ TEST_F(NachSignaturTest, BuchfuehrungNebenZeitstempel) {
     dssKatalog.insert(dssKatalog.lastIndexOf(">>"), " /DSS << /Certs [" + QByteArray::number(roh.groesse()) + " 0 R] >> ");
     const QByteArray zertifikat = strom({}, bund.der("rsa.crt"));
     const qint64 neu = roh.groesse() + 1;
+    // A store of its own object (/DSS n 0 R), a time stamp; then the store
+    // written again under its number with an answer added (the update
+    // names no /DSS, only the store's entries) and the information's
+    // bookkeeping beside it; then a second time stamp.
+    const auto dssErneuert = [&] {
+        const qint64 store = roh.groesse(), zert = store + 1;
+        QByteArray katalog = *roh.dict(1);
+        katalog.insert(katalog.lastIndexOf(">>"), " /DSS " + QByteArray::number(store) + " 0 R ");
+        const QByteArray erster = gestempelt(
+            roh.nachtragen({{1, katalog}, {store, "<< /Certs [" + QByteArray::number(zert) + " 0 R] >>"}, {zert, zertifikat}}),
+            buchung);
+        const PdfRoh r(erster);
+        const qint64 antwort = r.groesse();
+        const QByteArray erneuert = r.nachtragen(
+            {{store, "<< /Certs [" + QByteArray::number(zert) + " 0 R] /OCSPs [" + QByteArray::number(antwort) + " 0 R] >>"},
+             {antwort, strom({}, QByteArray(64, 'o'))},
+             {7, "<< /Title (Vertrag) /Producer (Dritter) /ModDate (D:20260201120000Z) >>"}});
+        EXPECT_FALSE(erneuert.sliced(erster.size()).contains("/DSS"));
+        return gestempelt(erneuert, "<< /Title (Vertrag) /Producer (Vierter) /ModDate (D:20260301120000Z) >>");
+    };
     struct Fall {
         const char* was;
         QByteArray datei;
@@ -1270,6 +1292,17 @@ TEST_F(NachSignaturTest, BuchfuehrungNebenZeitstempel) {
          vonHand(signiert, {{7, 0, "<< /Title (Neuer Titel) /Producer (Erster) >>"}}, 12345, roh.groesse(),
                  " /Info 7 0 R"),
          NachSignatur::nurMetadaten},
+        {"bookkeeping alone whose producer names /DSS and /DocTimeStamp",
+         roh.nachtragen({{7, "<< /Title (Vertrag) /Producer (Zweiter /DSS /DocTimeStamp) /ModDate "
+                             "(D:20260101120000Z) >>"}}),
+         NachSignatur::nurMetadaten},
+        {"the information moved to a new number, bookkeeping alone",
+         roh.nachtragen({{neu, buchung}}, QByteArray::number(neu) + " 0 R"), NachSignatur::nurMetadaten},
+        {"the information moved to a new number with bookkeeping, beside validation data",
+         roh.nachtragen({{1, dssKatalog}, {roh.groesse(), zertifikat}, {neu, buchung}}, QByteArray::number(neu) + " 0 R"),
+         NachSignatur::nurValidierung},
+        {"a time stamp with validation data, the store refreshed in place with bookkeeping, a second time stamp",
+         dssErneuert(), NachSignatur::nurValidierung},
     };
     for (qsizetype i = 0; i < faelle.size(); ++i) {
         const Fall& f = faelle[i];
@@ -1282,7 +1315,11 @@ TEST_F(NachSignaturTest, BuchfuehrungNebenZeitstempel) {
         EXPECT_EQ(pdfsig(f.datei, signiert.size()), std::pair(true, false));
     }
     // What a reader that rebuilds the tables shows of the last case.
-    test::schreibenDatei(ordner.filePath("titel.pdf"), faelle.last().datei);
+    const auto titel = std::find_if(faelle.begin(), faelle.end(), [](const Fall& f) {
+        return QByteArrayView(f.was) == "a new title, /Prev leading nowhere";
+    });
+    ASSERT_NE(titel, faelle.end());
+    test::schreibenDatei(ordner.filePath("titel.pdf"), titel->datei);
     EXPECT_TRUE(test::werkzeug("pdfinfo", {"titel.pdf"}, ordner.path()).aus.contains("Neuer Titel"));
 }
 
@@ -1292,6 +1329,16 @@ TEST_F(NachSignaturTest, BuchfuehrungNebenZeitstempel) {
 // actions, document scripts. Content at every level; a link to a web
 // address or a note beside them stays an annotation.
 TEST_F(NachSignaturTest, SkripteNachDemSignierenSindInhalt) {
+    const auto inAnnots = [](const Nachtraege& n, qint64 nummer) {
+        QByteArray d = n.seitenDict;
+        d.replace("/Annots [", "/Annots [" + QByteArray::number(nummer) + " 0 R ");
+        return d;
+    };
+    const auto inFields = [](const Nachtraege& n, qint64 nummer) {
+        QByteArray katalog = *n.roh.dict(1);
+        katalog.replace("/Fields [", "/Fields [" + QByteArray::number(nummer) + " 0 R ");
+        return katalog;
+    };
     const QByteArray js = "<< /S /JavaScript /JS (this.getField\\(\"Betrag\"\\).value = 1000000;) >>";
     const auto link = [](const QByteArray& aktion) {
         return "<< /Type /Annot /Subtype /Link /Rect [0 0 595 842] /Border [0 0 0] /A " + aktion + " >>";
@@ -1343,6 +1390,49 @@ TEST_F(NachSignaturTest, SkripteNachDemSignierenSindInhalt) {
              return n.roh.nachtragen({{1, d}});
          },
          NachSignatur::inhalt},
+        {"a page-wide link running JavaScript, in the number of the document information",
+         [&](const Nachtraege& n) { return n.roh.nachtragen({{n.seite, inAnnots(n, 7)}, {7, link(js)}}); },
+         NachSignatur::inhalt},
+        {"a widget with a keystroke script in /Fields, in the number of the document information",
+         [&](const Nachtraege& n) {
+             return n.roh.nachtragen(
+                 {{1, inFields(n, 7)},
+                  {n.seite, inAnnots(n, 7)},
+                  {7, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Neu) /Rect [72 500 300 530] /P 3 0 R /AA << /K " +
+                          js + " >> >>"}});
+         },
+         NachSignatur::inhalt},
+        {"a new field whose widget, in no /Annots, runs JavaScript when used",
+         [&](const Nachtraege& n) {
+             const QByteArray kind = QByteArray::number(n.neu + 1);
+             return n.roh.nachtragen(
+                 {{1, inFields(n, n.neu)},
+                  {n.neu, "<< /FT /Tx /T (Neu) /Kids [" + kind + " 0 R] >>"},
+                  {n.neu + 1, "<< /Type /Annot /Subtype /Widget /Parent " + QByteArray::number(n.neu) +
+                                  " 0 R /Rect [72 500 300 530] /A " + js + " >>"}});
+         },
+         NachSignatur::inhalt},
+        {"a new field whose kid field formats with a script",
+         [&](const Nachtraege& n) {
+             return n.roh.nachtragen({{1, inFields(n, n.neu)},
+                                      {n.neu, "<< /FT /Tx /T (Neu) /Kids [" + QByteArray::number(n.neu + 1) + " 0 R] >>"},
+                                      {n.neu + 1, "<< /T (k) /Parent " + QByteArray::number(n.neu) + " 0 R /AA << /F " +
+                                                      js + " >> >>"}});
+         },
+         NachSignatur::inhalt},
+        {"a link whose action names JavaScript through a reference",
+         [&](const Nachtraege& n) {
+             return n.roh.nachtragen(
+                 {{n.seite, n.mitNotiz()},
+                  {n.neu, link("<< /S " + QByteArray::number(n.neu + 1) + " 0 R /JS (app.alert\\(1\\);) >>")},
+                  {n.neu + 1, "/JavaScript"}});
+         },
+         NachSignatur::inhalt},
+        {"a link that launches a program",
+         [&](const Nachtraege& n) {
+             return n.roh.nachtragen({{n.seite, n.mitNotiz()}, {n.neu, link("<< /S /Launch /F (cmd.exe) >>")}});
+         },
+         NachSignatur::inhalt},
         {"a page-wide link to a web address",
          [&](const Nachtraege& n) {
              return n.roh.nachtragen({{n.seite, n.mitNotiz()}, {n.neu, link("<< /S /URI /URI (https://example.org) >>")}});
@@ -1350,10 +1440,16 @@ TEST_F(NachSignaturTest, SkripteNachDemSignierenSindInhalt) {
          NachSignatur::nurAnmerkungen},
         {"a note", [](const Nachtraege& n) { return n.roh.nachtragen({{n.seite, n.mitNotiz()}, {n.neu, n.notiz()}}); },
          NachSignatur::nurAnmerkungen},
+        {"a note in the number of the document information",
+         [&](const Nachtraege& n) { return n.roh.nachtragen({{n.seite, inAnnots(n, 7)}, {7, n.notiz()}}); },
+         NachSignatur::nurAnmerkungen},
     };
+    // Signed with document information (7), whose number an update may
+    // take for something else.
+    const QByteArray mitInfo = PdfRoh(grundPdf()).nachtragen({{7, "<< /Title (Vertrag) >>"}}, QByteArray("7 0 R"));
     for (const std::optional<int> p : {std::optional<int>(), std::optional<int>(2), std::optional<int>(3)}) {
         SCOPED_TRACE(p.value_or(0));
-        const QByteArray signiert = vomProgramm(grundPdf(), p);
+        const QByteArray signiert = vomProgramm(mitInfo, p);
         const Nachtraege n{signiert};
         for (qsizetype i = 0; i < faelle.size(); ++i) {
             const Fall& f = faelle[i];
@@ -1367,6 +1463,61 @@ TEST_F(NachSignaturTest, SkripteNachDemSignierenSindInhalt) {
                 EXPECT_EQ(s.zertifizierungVerletzt(), f.erwartet > signatur::zertifizierungErlaubt(*p));
             }
             EXPECT_EQ(pdfsig(datei, signiert.size()), std::pair(true, false));
+        }
+    }
+}
+
+// An update whose cross-reference stream names a wrong /Prev (a few bytes
+// off, or 0) leaves readers to rebuild the tables by scanning the file;
+// they then take the objects of every update, those kept in object streams
+// too, the last written counting. A page given new content or a catalog
+// given an opening script that way is content, as it is with a right /Prev
+// or with the page written plainly; a note added that way stays a note.
+TEST_F(NachSignaturTest, FalscherPrevUndObjektstrom) {
+    const QByteArray js = "<< /S /JavaScript /JS (app.alert\\(1\\);) >>";
+    for (const std::optional<int> p : {std::optional<int>(), std::optional<int>(2)}) {
+        SCOPED_TRACE(p.value_or(0));
+        const QByteArray signiert = vomProgramm(grundPdf(), p);
+        const Nachtraege n{signiert};
+        const qint64 prev = n.roh.startxref();
+        QByteArray seite = n.seitenDict;
+        seite.replace("/Contents 4 0 R", "/Contents " + QByteArray::number(n.neu) + " 0 R");
+        const QByteArray betrag = strom({}, "BT /F1 24 Tf 72 650 Td (Betrag: 900,00 EUR) Tj ET");
+        QByteArray katalog = *n.roh.dict(1);
+        katalog.insert(katalog.lastIndexOf(">>"), " /OpenAction " + js + " ");
+        struct Fall {
+            const char* was;
+            QByteArray datei;
+            NachSignatur erwartet;
+        };
+        QList<Fall> faelle;
+        for (const auto& [wie, vorher] : {std::pair{"right /Prev", std::optional<qint64>()},
+                                          std::pair{"/Prev 7 bytes off", std::optional<qint64>(prev + 7)},
+                                          std::pair{"/Prev 0", std::optional<qint64>(0)}}) {
+            faelle.append({wie, mitObjektstrom(signiert, {{n.seite, seite}}, {{n.neu, betrag}}, vorher),
+                           NachSignatur::inhalt});
+            faelle.append({wie, mitObjektstrom(signiert, {{1, katalog}}, {}, vorher), NachSignatur::inhalt});
+            faelle.append({wie, mitObjektstrom(signiert, {{n.seite, n.mitNotiz()}, {n.neu, n.notiz()}}, {}, vorher),
+                           NachSignatur::nurAnmerkungen});
+        }
+        faelle.append({"page written plainly, /Prev 0",
+                       vonHand(signiert, {{n.seite, 0, seite}, {n.neu, 0, betrag}}, 0, n.neu + 1), NachSignatur::inhalt});
+        for (qsizetype i = 0; i < faelle.size(); ++i) {
+            const Fall& f = faelle[i];
+            SCOPED_TRACE(QStringLiteral("%1 (%2)").arg(f.was).arg(i).toStdString());
+            ablegen(QStringLiteral("prev_P%1_%2").arg(p.value_or(0)).arg(i + 1), f.datei);
+            const GefundeneSignatur s = erste(f.datei);
+            EXPECT_EQ(s.zertifizierung, p);
+            EXPECT_EQ(s.danach, f.erwartet);
+            // pdfsig, which does not look into the object streams of
+            // tables it rebuilds, may lose the catalog and with it the
+            // signature; where it finds it, its value holds for its
+            // revision.
+            const std::optional<std::pair<bool, bool>> peer = pdfsig(f.datei, signiert.size());
+            if (peer)
+                EXPECT_EQ(*peer, std::pair(true, false));
+            else
+                EXPECT_NE(f.was, std::string_view("right /Prev"));
         }
     }
 }

@@ -1,12 +1,14 @@
-// Finding the signatures of a file in its bytes: the dictionaries as
-// different programs write them, the damaged ones that must be passed
-// over or reported, and hostile files with very many /ByteRange entries,
+// Finding the signatures of a file among its objects: the dictionaries as
+// different programs write them, those whose byte range cannot be what was
+// signed (listed, as broken), text outside the objects that only looks like
+// a signature, and hostile files with very many signature dictionaries,
 // read in linear time and bounded memory.
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/signieren/signaturen_finden.h"
 #include "gemeinsam/grenzen.h"
 #include "gemeinsam/testhilfe.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -59,11 +61,22 @@ TEST(SignaturenFinden, DictionariesWieProgrammeSieSchreiben) {
          QStringLiteral("Äs"), "", "a(b)c"},
         {"line break between /Contents and its string",
          datei("<< /ByteRange " + platzhalter + " /Contents\r\n <" + hex82 + "> >>"), "", "", ""},
-        {"another token between /Contents and the string",
-         datei("<< /ByteRange " + platzhalter + " /Contents /X <" + hex82 + "> >>"), "", "", "", false},
-        {"not hexadecimal: bytes still read, pairs that are not hex as 0",
-         datei("<< /ByteRange " + platzhalter + " /Contents <30820003AABBZZ" + QByteArray(10, '0') + "> >>"), "", "",
-         "", false, QByteArray::fromHex("30820003AABB00")},
+        {"another string than the dictionary's /Contents as the gap",
+         [] {
+             const QByteArray text = "%PDF-1.7\n5 0 obj\n<< /ByteRange " + platzhalter + " /Contents <" + hex82 +
+                                     "> /X <" + hex82 + "> >>\nendobj\n%%EOF\n";
+             const qint64 b = text.indexOf('<', text.indexOf("/X"));
+             return mitBereich(text, b, text.indexOf('>', b) + 1);
+         }(),
+         "", "", "", false},
+        {"a gap after /Contents holding other digits than its value",
+         [] {
+             const QByteArray text = "%PDF-1.7\n5 0 obj\n<< /ByteRange " + platzhalter + " /Contents <" + hex82 +
+                                     "> /Contents <" + QByteArray(hex82.size(), 'F') + "> >>\nendobj\n%%EOF\n";
+             const qint64 b = text.indexOf('<', text.indexOf("/Contents"));
+             return mitBereich(text, b, text.indexOf('>', b) + 1);
+         }(),
+         "", "", "", false, QByteArray::fromHex(QByteArray(hex82.size(), 'F'))},
         {"three-byte DER length",
          datei("<< /ByteRange " + platzhalter + " /Contents <3083000002AAAA" + QByteArray(20, '0') + "> >>"), "", "",
          "", true, QByteArray::fromHex("3083000002AAAA")},
@@ -74,17 +87,12 @@ TEST(SignaturenFinden, DictionariesWieProgrammeSieSchreiben) {
          datei("<< /Name (N) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Reason (" +
                QByteArray(300, 'x') + ") >>"),
          "N", "", QString(300, u'x')},
-        {"a dictionary left open: only the 200 bytes after /Contents",
-         datei("<< /Name (N) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Reason (" +
-               QByteArray(300, 'x') + ")"),
-         "N", "", ""},
         {"values behind the dictionary are not its own",
          datei("<< /ByteRange " + platzhalter + " /Contents <" + hex82 + "> /Sub << /X (>>) >> >> (>>) /Reason (fremd)"),
          "", "", ""},
     };
     {
-        // Written after a long run behind the gap: its values are read up to
-        // 200 bytes after the /ByteRange itself.
+        // Written after a long run behind the gap.
         const QByteArray text = "%PDF-1.7\n5 0 obj\n<< /Contents <" + hex82 + ">" + QByteArray(300, ' ') +
                                 "/Name (Spaet) /ByteRange " + platzhalter + " >>\nendobj\n";
         const qint64 b = text.indexOf('<', text.indexOf("/Contents"));
@@ -100,8 +108,9 @@ TEST(SignaturenFinden, DictionariesWieProgrammeSieSchreiben) {
         EXPECT_EQ(s[0].luckeIstContents, f.luecke);
         EXPECT_EQ(s[0].cms.toHex(), f.cms.toHex());
         EXPECT_TRUE(s[0].ganzeDatei);
-        EXPECT_EQ(s[0].bytebereich[0] + s[0].bytebereich[1], f.datei.indexOf('<', f.datei.indexOf("/Contents")))
-            << "the first range ends where the gap begins";
+        if (f.luecke)
+            EXPECT_EQ(s[0].bytebereich[0] + s[0].bytebereich[1], f.datei.indexOf('<', f.datei.indexOf("/Contents")))
+                << "the first range ends where the gap begins";
     }
 }
 
@@ -155,22 +164,51 @@ TEST(SignaturenFinden, RiesigeWerteGekuerzt) {
     }
 }
 
+// A signature dictionary whose /ByteRange cannot be what was signed is
+// still a signature of the file: listed, its gap no /Contents string and
+// the file not covered, so that it shows as broken rather than as none.
+// What stands outside the objects is none.
 TEST(SignaturenFinden, BereicheDieNichtPassenUndSpaetereNachtraege) {
-    const QByteArray hinten = " /Contents <" + hex82 + "> >>\nendobj\n";
-    // Not from 0, past the end, a gap under two bytes: passed over.
-    for (const QByteArray& bereich : {QByteArray("[10 20 40 50]"), QByteArray("[0 20 40 5000]"),
-                                      QByteArray("[0 20 21 3]"), QByteArray("[0 20 40]")}) {
-        const QByteArray text = "%PDF-1.7\n<< /ByteRange " + bereich + hinten;
-        EXPECT_TRUE(signatur::signaturenFinden(text).isEmpty()) << bereich.toStdString();
+    const auto mitEigenemBereich = [](const QByteArray& bereich) {
+        return "%PDF-1.7\n5 0 obj\n<< /Type /Sig /Name (Kaputt) /ByteRange " + bereich + " /Contents <" + hex82 +
+               "> >>\nendobj\n%%EOF\n";
+    };
+    const std::array<qint64, 4> keine{-1, -1, -1, -1};
+    struct Fall {
+        QByteArray bereich;
+        std::array<qint64, 4> zahlen;
+    };
+    const QList<Fall> faelle{
+        {"[10 20 40 50]", {10, 20, 40, 50}},
+        {"[0 20 40 5000]", {0, 20, 40, 5000}},
+        {"[0 20 21 3]", {0, 20, 21, 3}},
+        {"[0 -20 40 5]", {0, -20, 40, 5}},
+        {"[0 60 40 5]", {0, 60, 40, 5}},
+        {"[0 20 40]", {0, 20, 40, -1}},
+        {"[0 (20) 40 5]", {0, -1, 40, 5}},
+        {"[0 20.5 40 5]", {0, -1, 40, 5}},
+        {"(0 20 40 5)", keine},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.bereich.toStdString());
+        const QList<GefundeneSignatur> s = signatur::signaturenFinden(mitEigenemBereich(f.bereich));
+        ASSERT_EQ(s.size(), 1);
+        EXPECT_EQ(s[0].bytebereich, f.zahlen);
+        EXPECT_FALSE(s[0].luckeIstContents);
+        EXPECT_FALSE(s[0].ganzeDatei);
+        EXPECT_EQ(s[0].name, "Kaputt");
+        EXPECT_EQ(s[0].cms, cms82);
     }
-    // Without "<<" before it there is no dictionary to read.
-    EXPECT_TRUE(signatur::signaturenFinden(mitBereich("/ByteRange " + platzhalter + hinten)).isEmpty());
+    // Outside any object there is no dictionary to read.
+    EXPECT_TRUE(signatur::signaturenFinden(mitBereich("%PDF-1.7\n<< /ByteRange " + platzhalter + " /Contents <" +
+                                                      hex82 + "> >>\n"))
+                    .isEmpty());
 
     // Signed, then signed again in an update: two entries in file order;
     // the first no longer reaches the end of the file.
     const QByteArray erste = datei("<< /Name (Eins) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> >>");
-    const QByteArray beide =
-        mitBereich(erste + "6 0 obj\n<< /Name (Zwei) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> >>\n");
+    const QByteArray beide = mitBereich(erste + "6 0 obj\n<< /Name (Zwei) /ByteRange " + platzhalter + " /Contents <" +
+                                        hex82 + "> >>\nendobj\n");
     const QList<GefundeneSignatur> s = signatur::signaturenFinden(beide);
     ASSERT_EQ(s.size(), 2);
     EXPECT_EQ(s[0].name, "Eins");
@@ -179,6 +217,33 @@ TEST(SignaturenFinden, BereicheDieNichtPassenUndSpaetereNachtraege) {
     EXPECT_TRUE(s[1].ganzeDatei);
     EXPECT_EQ(s[0].signierteBytes(beide), beide.first(s[0].bytebereich[1]) + beide.sliced(s[0].bytebereich[2], s[0].bytebereich[3]));
     EXPECT_EQ(s[1].signierteBytes(beide).size(), beide.size() - (s[1].bytebereich[2] - s[1].bytebereich[1]));
+}
+
+// Signature dictionaries written as text after the file's last update, in
+// comments (5,000 of them, far more than one run checks), in a file whose
+// tables hold and in one whose "startxref" they push out of reach: only
+// the file's own signature is found, with or without tables.
+TEST(SignaturenFinden, NurObjekteSindSignaturen) {
+    const QByteArray echt = mitBereich(test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Sig /T (S) /Rect [0 0 0 0] /P 3 0 R /V 5 0 R >>",
+        "<< /Type /Sig /Name (Echt) /ByteRange " + platzhalter + " /Contents <" + hex82 + "> >>",
+    }));
+    ASSERT_EQ(signatur::signaturenFinden(echt).size(), 1);
+    for (const int n : {10, 5000}) {
+        SCOPED_TRACE(n);
+        QByteArray datei = echt;
+        for (int i = 0; i < n; ++i)
+            datei += "% " + QByteArray::number(100 + i) + " 0 obj << /Type /Sig /Name (Falsch) /ByteRange [0 10 20 " +
+                     QByteArray::number(i) + "] /Contents <" + hex82 + "> >> endobj\n";
+        const QList<GefundeneSignatur> s = signatur::signaturenFinden(datei);
+        ASSERT_EQ(s.size(), 1);
+        EXPECT_EQ(s[0].name, "Echt");
+        EXPECT_TRUE(s[0].luckeIstContents);
+        EXPECT_EQ(s[0].cms, cms82);
+    }
 }
 
 TEST(SignaturenFinden, LueckeIstContents) {
@@ -206,54 +271,41 @@ TEST(SignaturenFinden, FeindlicheDateienLinearUndBegrenzt) {
     };
     QList<Fall> faelle;
 
-    // One large signature named by every entry: one decoding for all.
+    // One large gap named by every dictionary, which is the first one's
+    // /Contents: read once for all of them.
     {
-        QByteArray t = "<< /Name (Viele) /Contents <" + QByteArray(4 << 20, 'A') + ">";
-        const qint64 b = t.indexOf('<', 10), c = t.size();
-        const QByteArray eintrag = " /ByteRange [0 " + QByteArray::number(b) + ' ' + QByteArray::number(c) + " 1]";
-        t.reserve(t.size() + n * eintrag.size() + 2);
-        for (int i = 0; i < n; ++i)
-            t += eintrag;
-        t += ">>";
+        QByteArray t = "%PDF-1.7\n1 0 obj\n<< /Name (Viele) /Contents <" + QByteArray(4 << 20, 'A') + ">";
+        const qint64 b = t.indexOf('<', t.indexOf("/Contents")), c = t.size();
+        const QByteArray bereich = " /ByteRange [0 " + QByteArray::number(b) + ' ' + QByteArray::number(c) + " 1]";
+        t += bereich + " >>\nendobj\n";
+        for (int i = 2; i <= n; ++i)
+            t += QByteArray::number(i) + " 0 obj\n<< /Contents <AAAA>" + bereich + " >>\nendobj\n";
         faelle.append({"shared gap", t, [n](const QList<GefundeneSignatur>& s) {
-                           return s.size() == n && s.last().luckeIstContents && s.last().cms.size() == (2 << 20) &&
-                                  s.last().name == "Viele";
+                           return s.size() == n && s.first().luckeIstContents && s.first().cms.size() == (2 << 20) &&
+                                  s.first().name == "Viele" && !s.last().luckeIstContents;
                        }});
     }
-    // Overlapping gaps that are not a /Contents string, each nearly the
-    // whole file.
+    // Gaps that overlap, each nearly the whole file.
     {
-        QByteArray t = "<< /Contents <" + QByteArray(2 << 20, 'B') + "> ";
+        QByteArray t = "%PDF-1.7\n1 0 obj\n<< /Contents <" + QByteArray(2 << 20, 'B') + "> >>\nendobj\n";
         const qint64 c = 2 << 20;
-        for (int i = 0; i < n; ++i)
-            t += " /ByteRange [0 " + QByteArray::number(i + 1) + ' ' + QByteArray::number(c) + " 1]";
+        for (int i = 2; i <= n; ++i)
+            t += QByteArray::number(i) + " 0 obj\n<< /Contents <BB> /ByteRange [0 " + QByteArray::number(i + 1) + ' ' +
+                 QByteArray::number(c) + " 1] >>\nendobj\n";
         faelle.append({"overlapping gaps", t, [n](const QList<GefundeneSignatur>& s) {
-                           return s.size() == n && !s.first().luckeIstContents;
-                       }});
-    }
-    // Dictionaries inside dictionaries, each with a reason string that
-    // runs to the end of the file, all in every window.
-    {
-        QByteArray t;
-        const QByteArray einheit = "<< /Reason (\\\\( /ByteRange [0 1 LLLLLLLLLL 1]";
-        for (int i = 0; i < n; ++i)
-            t += einheit;
-        t += QByteArray(2 * n, ')');
-        const QByteArray ende = QByteArray::number(t.size() - 1).rightJustified(10, '0');
-        t.replace("LLLLLLLLLL", ende);
-        faelle.append({"nested strings", t, [n](const QList<GefundeneSignatur>& s) {
-                           return s.size() == n && s.first().grund.startsWith("\\( /ByteRange");
+                           return s.size() == n - 1 && !s.first().luckeIstContents;
                        }});
     }
     // A million keys with values and one signature: what is kept follows
-    // the entries, not the keys.
+    // the dictionary, not the keys.
     {
-        QByteArray t = "<< /Reason (Eins) /Contents <00> /ByteRange [0 28 32 1] >>";
-        t.reserve(t.size() + 4 * 1000000 + 2);
+        QByteArray t = "%PDF-1.7\n1 0 obj\n<< /Reason (Eins) /Contents <00> /ByteRange [0 28 32 1] ";
+        t.reserve(t.size() + 4 * 1000000 + 32);
         for (int i = 0; i < 1000000; ++i)
             t += "/M()";
+        t += " >>\nendobj\n";
         faelle.append({"repeated keys", t,
-                       [](const QList<GefundeneSignatur>& s) { return s.size() == 1 && s[0].grund == "Eins"; }, 32});
+                       [](const QList<GefundeneSignatur>& s) { return s.size() == 1 && s[0].grund == "Eins"; }, 64});
     }
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);

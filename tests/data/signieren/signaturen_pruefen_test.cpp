@@ -89,11 +89,11 @@ TEST(EigenePruefungen, FeindlicheBereicheBegrenzt) {
     QByteArray text = "%PDF-1.7\n";
     QList<std::pair<qsizetype, qsizetype>> luecken;
     for (int i = 0; i < anzahl; ++i) {
-        text += "<< /ByteRange " + platz + " /Contents <";
+        text += QByteArray::number(i + 1) + " 0 obj\n<< /ByteRange " + platz + " /Contents <";
         const qsizetype b = text.size() - 1;
         text += QByteArray::number(i).rightJustified(8, '0') + ">";
         luecken.append({b, text.size()});
-        text += " >>\n";
+        text += " >>\nendobj\n";
     }
     text += QByteArray(1 << 20, ' ') + "%%EOF\n";
     for (const auto& [b, c] : std::as_const(luecken)) {

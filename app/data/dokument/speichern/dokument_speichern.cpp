@@ -27,6 +27,7 @@
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/signieren/signatur_vorbereiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/dokument/gleichnamige_schriften_nachtrag.h"
@@ -461,10 +462,12 @@ QFuture<UnlesbareSeiten> dokument_speichern::unlesbareSeiten(const PdfBearbeitun
 }
 
 QStringList dokument_speichern::signaturNamen(const PdfBearbeitung& m) {
-    // A signature dictionary is never inside an object stream: its byte
-    // ranges are counted in the file itself.
+    // Signed when a signature dictionary stands among the file's objects:
+    // a comment or a string that reads "/ByteRange" signs nothing. A file
+    // whose bytes do not even hold the word has none to look for.
     const QList<QuellDokumentPtr>& quellen = m.quellen();
-    if (quellen.isEmpty() || !quellen.first()->rohdaten() || !quellen.first()->rohdaten()->contains("/ByteRange"))
+    if (quellen.isEmpty() || !quellen.first()->rohdaten() || !quellen.first()->rohdaten()->contains("/ByteRange") ||
+        !signatur::schonSigniert(*quellen.first()->rohdaten()))
         return {};
     QStringList namen;
     for (const SeitenEintragPtr& e : *m.geoeffnet().seiten)
