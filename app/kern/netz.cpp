@@ -53,10 +53,12 @@ QFuture<Antwort> begleiten(QNetworkReply* antwort, const Grenzen& grenzen) {
             versprechen->addResult(Antwort{antwort->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                                            *gelesen, antwort->rawHeaderPairs()});
         }
-        versprechen->finish();
         uhr->stop();
         antwort->abort();
         antwort->deleteLater();
+        // Last: finishing runs the caller's continuations, which may close
+        // the client the reply and its timer belong to.
+        versprechen->finish();
     };
     const auto zuGross = [=] {
         ende(std::make_exception_ptr(FormatFehler(QStringLiteral("Antwort von {0} zu groß"), {host})));

@@ -1,5 +1,6 @@
 #include "plattform/engine_objekte.h"
 
+#include "kern/kennwort.h"
 #include "plattform/grosse_puffer.h"
 
 #include <algorithm>
@@ -90,8 +91,10 @@ EngineDokument EngineDokument::ausBytes(QByteArray daten, const QByteArray& pass
     // stays for the process.
     if (!daten.data_ptr().isMutable() && !grosse_puffer::dauerhaft(daten.constData()))
         daten = QByteArray(daten.constData(), daten.size());
+    // The engine refuses a password longer than the security handler reads.
+    const QByteArray wirksam = kennwort::wirksameBytes(passwort);
     FPDF_DOCUMENT dokument = pd.FPDF_LoadMemDocument64(daten.constData(), static_cast<size_t>(daten.size()),
-                                                       passwort.isEmpty() ? nullptr : passwort.constData());
+                                                       wirksam.isEmpty() ? nullptr : wirksam.constData());
     if (!dokument)
         return {};
     return EngineDokument(dokument, std::move(daten));

@@ -110,15 +110,18 @@ void TonGeraet::abspielen(const TonPcm& ton) {
     _wiedergabe.close();
     _wiedergabe.setData(ton.daten);
     _wiedergabe.open(QIODevice::ReadOnly);
+    senke->starten(&_wiedergabe);
+    // The state handler is connected only once the start went through: a
+    // sound server that has gone refuses the start during it, and the
+    // handler would let the sink go under this call and report a refusal as
+    // the end of a playback.
+    const TonStrecke::Fehler fehler = senke->fehler();
+    if (fehler != TonStrecke::Fehler::keiner && fehler != TonStrecke::Fehler::unterlauf) {
+        senke->stoppen();
+        throw ZustandsFehler(TonStrecke::fehlerText(fehler));
+    }
     connect(senke.get(), &TonStrecke::zustandGeaendert, this, &TonGeraet::_senkeStand);
     _senke = senke.release();
-    _senke->starten(&_wiedergabe);
-    const TonStrecke::Fehler fehler = _senke->fehler();
-    if (fehler != TonStrecke::Fehler::keiner && fehler != TonStrecke::Fehler::unterlauf) {
-        const QString text = TonStrecke::fehlerText(fehler);
-        _senkeLoesen();
-        throw ZustandsFehler(text);
-    }
     _positionTakt.start();
 }
 

@@ -259,7 +259,8 @@ QFuture<void> SystemSprecher::sprechen(const QString& text) {
                                          : QStringLiteral("Keine Tonausgabe gefunden"))));
             return;
         }
-        _sink = sink.release();
+        TonStrecke* strecke = sink.release();
+        _sink = strecke;
         _sink->lautstaerkeSetzen(_lautstaerke);
         _puffer = new QBuffer(_sink);
         _puffer->setData(pcm);
@@ -274,8 +275,13 @@ QFuture<void> SystemSprecher::sprechen(const QString& text) {
                 _abschliessen(false, std::make_exception_ptr(
                                          ZustandsFehler(QStringLiteral("Die Tonausgabe ist nicht verfügbar"))));
         });
-        _sink->starten(_puffer);
-        if (_sink->fehler() == TonStrecke::Fehler::oeffnen || _sink->fehler() == TonStrecke::Fehler::schwer)
+        strecke->starten(_puffer);
+        // A sound server that has gone refuses the start at once, and says
+        // so through the state handler above, which has then ended this
+        // speech and let the sink go: nothing of it is ours any more.
+        if (_sink != strecke)
+            return;
+        if (strecke->fehler() == TonStrecke::Fehler::oeffnen || strecke->fehler() == TonStrecke::Fehler::schwer)
             _abschliessen(false,
                           std::make_exception_ptr(ZustandsFehler(QStringLiteral("Die Tonausgabe ist nicht verfügbar"))));
     });

@@ -356,8 +356,11 @@ QFuture<void> ladenUndZeigen(QWidget* kontext, Ladeauftrag auftrag) {
         if (!geladen || !geladen->bearbeitung) {
             // The reason may take a while to read, and the user may have
             // looked away while the file loaded: it stays until closed.
-            meldungsleiste::zeigen(ziel, sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler}), {}, {},
-                                   meldungsleiste::anzeigeMs, true);
+            // Where the user is now: the screen that asked may lie under a
+            // tab that came meanwhile, and would keep it for a showing that
+            // may never come.
+            meldungsleiste::zeigen(ziel->window(), sprache::tr("PDF konnte nicht geöffnet werden: {0}", {fehler}), {},
+                                   {}, meldungsleiste::anzeigeMs, true);
             versprechen->finish();
             return;
         }

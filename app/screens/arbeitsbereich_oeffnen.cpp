@@ -50,10 +50,13 @@ using Ziel = QPointer<QWidget>;
 
 QFuture<void> fertig() { return QtFuture::makeReadyFuture(); }
 
-// The message bar, then the end of the flow.
+// The message bar, then the end of the flow. An open flow's result is the
+// workspace's, not its screen's: it shows in the window, where the user
+// is, also when the screen that started the flow lies under a tab by now
+// (the start page that took a file handed over, or the scan's pages).
 QFuture<void> melden(const Ziel& ziel, const QString& text) {
     if (ziel)
-        meldungsleiste::zeigen(ziel, text);
+        meldungsleiste::zeigen(ziel->window(), text);
     return fertig();
 }
 
@@ -77,8 +80,8 @@ std::optional<T> antwort(QFuture<T> f, const Ziel& ziel) {
         f.waitForFinished();
     } catch (...) {
         if (ziel)
-            meldungsleiste::zeigen(ziel, fehlerText(std::current_exception()), {}, {}, meldungsleiste::anzeigeMs,
-                                   true);
+            meldungsleiste::zeigen(ziel->window(), fehlerText(std::current_exception()), {}, {},
+                                   meldungsleiste::anzeigeMs, true);
     }
     return std::nullopt;
 }

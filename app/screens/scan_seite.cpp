@@ -36,6 +36,17 @@ namespace velmor {
 
 namespace {
 
+// The line under a scanner's name: its host, with the port when that is not
+// the scheme's own, so that two scanners of one host stay apart.
+QString hostZeile(const QUrl& adresse) {
+    const QString host = adresse.host();
+    const int eigener = adresse.scheme() == u"https" ? 443 : 80;
+    const int port = adresse.port(eigener);
+    if (port == eigener)
+        return host;
+    return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(port);
+}
+
 constexpr int vorschauHoehe = 160;
 constexpr int vorschauDekodiert = 320;
 
@@ -462,30 +473,54 @@ QFuture<void> ScanSeite::_scannen(const NetzScanner& scanner) {
                         selbst->_melden(fehler::text(std::current_exception()));
                         return ende();
                     }
-                    // A feeder job may bring up to 200 large pages: their
-                    // thumbnails are decoded away from the interface, by
-                    // work that starts once its continuation is attached.
-                    zukunft::Vorab<QList<QImage>> dekodiert;
-                    dekodiert.future().then(selbst, [selbst, e, ende](const QList<QImage>& bilder) {
+                    // A feeder job may bring up to 200 large pages: they are
+                    // checked and their thumbnails decoded away from the
+                    // interface, by work that starts once its continuation
+                    // is attached. A page the PDF could not be made of
+                    // (not an image, or far too large) is refused here,
+                    // with a word, instead of failing "PDF erstellen" for
+                    // all the pages later.
+                    zukunft::Vorab<QList<std::optional<QImage>>> dekodiert;
+                    dekodiert.future().then(selbst, [selbst, e, ende](const QList<std::optional<QImage>>& bilder) {
                         if (!selbst)
                             return ende();
                         selbst->_statusSetzen(std::nullopt);
+                        int abgelehnt = 0;
                         for (qsizetype i = 0; i < e.seiten.size(); ++i) {
+                            const std::optional<QImage> bild = bilder.value(i);
+                            if (!bild) {
+                                ++abgelehnt;
+                                continue;
+                            }
                             selbst->_seiten.append(e.seiten[i]);
-                            selbst->_vorschauen.append(QPixmap::fromImage(bilder.value(i)));
+                            selbst->_vorschauen.append(QPixmap::fromImage(*bild));
                         }
                         selbst->_seitenAufbauen();
+                        QStringList meldungen;
+                        if (abgelehnt > 0)
+                            meldungen << sprache::trn(
+                                "{0} Seite ließ sich nicht lesen und wurde nicht übernommen|"
+                                "{0} Seiten ließen sich nicht lesen und wurden nicht übernommen",
+                                abgelehnt, {abgelehnt});
                         if (e.abbruch)
-                            selbst->_melden(e.seiten.isEmpty()
-                                                ? *e.abbruch
-                                                : sprache::trn("Nach {0} Seite abgebrochen: {1}|Nach {0} Seiten abgebrochen: {1}",
-                                                               e.seiten.size(), {int(e.seiten.size()), *e.abbruch}));
+                            meldungen << (e.seiten.isEmpty()
+                                              ? *e.abbruch
+                                              : sprache::trn("Nach {0} Seite abgebrochen: {1}|Nach {0} Seiten abgebrochen: {1}",
+                                                             e.seiten.size(), {int(e.seiten.size()), *e.abbruch}));
+                        if (!meldungen.isEmpty())
+                            selbst->_melden(meldungen.join(u'\n'));
                         ende();
                     });
                     dekodiert.starten([seiten = e.seiten] {
-                        QList<QImage> bilder;
-                        for (const ScanBild& b : seiten)
-                            bilder.append(vorschau(b.bytes));
+                        QList<std::optional<QImage>> bilder;
+                        for (qsizetype i = 0; i < seiten.size(); ++i) {
+                            try {
+                                scan_pdf::bildPruefen(seiten[i], int(i) + 1);
+                                bilder.append(vorschau(seiten[i].bytes));
+                            } catch (const Fehler&) {
+                                bilder.append(std::nullopt);
+                            }
+                        }
                         return bilder;
                     });
                 });
@@ -558,7 +593,7 @@ void ScanSeite::_scannerAufbauen() {
         eintrag->setIcon(symbole::icon(Symbol::scannen, palette().color(QPalette::ButtonText)));
         // The service name tells two scanners of one host apart.
         const bool dienstZeigen = !s.dienst.isEmpty() && s.dienst != s.name;
-        eintrag->setText(s.name + QStringLiteral("\n") + s.uri.host() +
+        eintrag->setText(s.name + QStringLiteral("\n") + hostZeile(s.uri) +
                          (dienstZeigen ? QStringLiteral(" · ") + s.dienst : QString()));
         connect(eintrag, &QPushButton::clicked, this, [this, i] {
             if (i < _scanner.size())

@@ -328,8 +328,12 @@ void SitzungWiederherstellen::_wiederherstellen() {
             return;
         }
         if (lauf->naechster >= lauf->pfade.size()) {
+            // In the window: once a tab has opened, this page and its
+            // restore button do not show again while tabs are open.
             if (lauf->fehlend > 0)
-                meldungsleiste::zeigen(selbst, sprache::trn("{0} Datei gibt es nicht mehr|{0} Dateien gibt es nicht mehr", lauf->fehlend, {lauf->fehlend}));
+                meldungsleiste::zeigen(selbst->window(),
+                                       sprache::trn("{0} Datei gibt es nicht mehr|{0} Dateien gibt es nicht mehr",
+                                                    lauf->fehlend, {lauf->fehlend}));
             *schritt = nullptr;
             return;
         }
@@ -624,9 +628,10 @@ Startseite::Startseite(const QStringList& argumente, QWidget* parent) : QWidget(
         if (selbst)
             arbeitsbereich::dateiOeffnen(selbst, datei);
     });
+    // Told where the user is: files arrive while a tab covers this page.
     System::setzeAbgelehnt([selbst](const QString& text) {
         if (selbst)
-            meldungsleiste::zeigen(selbst, text);
+            meldungsleiste::zeigen(selbst->window(), text);
     });
     System::_einrichten();
     System::setzeZusammenfuehren([selbst](const DateiDaten& datei) {
@@ -678,9 +683,10 @@ void Startseite::_argumenteOeffnen() {
     // start page on screen.
     Einstellungen& einstellungen = Einstellungen::instanz();
     if (einstellungen.unlesbarMelden()) {
+        // The program's own state, told in the window whatever opens first.
         const QString& beiseite = einstellungen.beiseiteGelegt();
         meldungsleiste::zeigen(
-            this, beiseite.isEmpty()
+            window(), beiseite.isEmpty()
                       ? sprache::tr("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben.")
                       : sprache::tr("Die Einstellungen ließen sich nicht lesen; es gelten die Vorgaben. "
                                     "Die alte Datei liegt unter {0}.",

@@ -135,14 +135,31 @@ QFuture<std::optional<SeitenErsetzenWahl>> ersetzenDialog(QWidget* kontext, int 
     return dialog_bau::oeffnen<SeitenErsetzenWahl>(dialog, [lesen] { return lesen().value_or(SeitenErsetzenWahl{}); });
 }
 
+namespace {
+
+// The first numbers "Übernehmen" takes: the preview follows every key
+// typed, and a number beyond them (999999999 as letters are 38 million
+// of them per label) would hold the window while it is written out.
+constexpr int ersteNummerHoechstens = 99999;
+// A label longer than this shows its start: the dialog keeps its width.
+constexpr qsizetype vorschauZeichen = 40;
+
+}  // namespace
+
 QString beschriftungsVorschau(NummernStil stil, const QString& praefix, const QString& erste) {
     bool ok = false;
     int s = erste.trimmed().toInt(&ok);
     if (!ok)
         s = 1;
+    if (s < 1 || s > ersteNummerHoechstens)
+        return sprache::tr("Bitte eine Zahl ab 1 eingeben");
     QStringList drei;
-    for (int k = 0; k < 3; ++k)
-        drei << praefix + seitenbeschriftung::nummerText(stil, s + k);
+    for (int k = 0; k < 3; ++k) {
+        QString text = praefix.left(vorschauZeichen + 1) + seitenbeschriftung::nummerText(stil, s + k);
+        if (text.size() > vorschauZeichen)
+            text = text.left(vorschauZeichen - 1) + u'…';
+        drei << text;
+    }
     return sprache::tr("Vorschau: {0} …", {drei.join(QStringLiteral(", "))});
 }
 
@@ -227,7 +244,7 @@ QFuture<std::optional<BeschriftungsWahl>> beschriftungDialog(QWidget* kontext, i
             return false;
         }
         const auto start = ganzeZahl(erste);
-        if (!start || *start < 1 || *start > 99999) {
+        if (!start || *start < 1 || *start > ersteNummerHoechstens) {
             fehlerZeigen(fehler, sprache::tr("Bitte eine Zahl ab 1 eingeben"));
             return false;
         }

@@ -11,6 +11,7 @@
 #include "kanaele.h"
 #include "l10n/sprache.h"
 #include "screens/arbeitsbereich_seite.h"
+#include "widgets/meldungsleiste.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
@@ -106,6 +107,63 @@ TEST_F(HauptfensterTest, GezogeneDateienWerdenGeoeffnet) {
     nurText.setAccepted(false);
     QApplication::sendEvent(fenster.get(), &nurText);
     EXPECT_FALSE(nurText.isAccepted());
+}
+
+// What the open flows learn for the whole workspace is told where the user
+// is: a damaged, an empty or a refused file handed over or dropped while a
+// tab is in front, and the files a restore of the last run no longer finds
+// once its tabs are open. None of it waits for the start page, which does
+// not show again while tabs are open.
+TEST_F(HauptfensterTest, MeldungenDerOeffnenWegeErscheinenWoDerNutzerIst) {
+    const QString kaputt = test::dateiSchreiben(ordner.path(), "kaputt.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /Catalog");
+    const QString leer = test::dateiSchreiben(ordner.path(), "leer.pdf", QByteArray());
+    const QString text = test::dateiSchreiben(ordner.path(), "brief.txt", "kein PDF");
+    const QString fehlt = ordner.filePath(QStringLiteral("fehlt.pdf"));
+    Einstellungen::instanz().sitzung = {pfade[0], fehlt, pfade[1]};
+    Einstellungen::instanz().speichern();
+    starten();
+    ASSERT_TRUE(test::warteBis([&] { return fenster->kanaele()->bereit(); }));
+    const auto meldung = [&]() -> QString {
+        auto* l = fenster->findChild<QLabel*>(QStringLiteral("meldung"));
+        return l && l->isVisible() ? l->text() : QString();
+    };
+
+    QTest::mouseClick(test::element<QPushButton>(fenster.get(), "sitzung_wiederherstellen"), Qt::LeftButton);
+    ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));
+    EXPECT_EQ(meldung(), "1 Datei gibt es nicht mehr");
+    EXPECT_EQ(Arbeitsbereich::instanz().dokumente().size(), 2);
+
+    const auto ablegen = [&](const QString& pfad) {
+        QMimeData daten;
+        daten.setUrls({QUrl::fromLocalFile(pfad)});
+        QDragEnterEvent hinein(QPoint(50, 50), Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(fenster.get(), &hinein);
+        QDropEvent e(QPointF(50, 50), Qt::CopyAction, &daten, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(fenster.get(), &e);
+    };
+    const struct {
+        QString pfad;
+        bool ziehen;
+        QString text;
+    } faelle[] = {
+        {kaputt, false, "„kaputt.pdf“ ist beschädigt"},
+        {leer, true, "„leer.pdf“ ist leer"},
+        {kaputt, true, "„kaputt.pdf“ ist beschädigt"},
+        {text, false, "„" + text + "“ ist keine PDF- oder UDF-Datei"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE((f.pfad + (f.ziehen ? " gezogen" : " übergeben")).toStdString());
+        meldungsleiste::verbergen(fenster.get());
+        test::ereignisseAbarbeiten();
+        ASSERT_TRUE(meldung().isEmpty());
+        if (f.ziehen)
+            ablegen(f.pfad);
+        else
+            ASSERT_TRUE(fenster->dateiUebernehmen(f.pfad, false));
+        ASSERT_TRUE(test::warteBis([&] { return !meldung().isEmpty(); }));
+        EXPECT_TRUE(meldung().contains(f.text)) << meldung().toStdString();
+        EXPECT_EQ(Arbeitsbereich::instanz().dokumente().size(), 2);
+    }
 }
 
 TEST_F(HauptfensterTest, SchliessenMitUngespeichertemDokumentFragt) {

@@ -172,6 +172,24 @@ TEST_F(KommentarBefehleTest, AnhangWirdUnterSicheremNamenAngeboten) {
     EXPECT_EQ(waehler.anfragen[1].vorschlag, QStringLiteral("Anhang"));
 }
 
+// On a file that forbids comments, deleting another program's comment is
+// refused with the reason, and no success is told over the refusal:
+// nothing was deleted, nothing can be undone.
+TEST_F(KommentarBefehleTest, FremderKommentarAufGeschuetzterDateiBleibtOhneErfolgsmeldung) {
+    const auto geschuetzt = test::verschluesselt(pdfMitFremdem(), "", "eigner", {"--modify=none"});
+    ASSERT_TRUE(geschuetzt);
+    ASSERT_NO_FATAL_FAILURE(starten(*geschuetzt));
+    ASSERT_FALSE(bearbeitung->daten().rechte.kommentieren);
+    ASSERT_EQ(bearbeitung->eintraege()[0]->fremde.size(), 1);
+    auto loeschen = editor->kommentare()._fremdeAntippen(0, bearbeitung->eintraege()[0]->fremde[0]);
+    ASSERT_NO_FATAL_FAILURE(dialogAntworten("fremde_dialog", "fremde_loeschen"));
+    ASSERT_NO_FATAL_FAILURE(warten(loeschen));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(meldung(), "Die Berechtigungen dieses PDFs erlauben keine Kommentare");
+    EXPECT_FALSE(bearbeitung->eintraege()[0]->fremde[0]->entfernt);
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+}
+
 TEST_F(KommentarBefehleTest, FremderKommentarGeloeschtGespeichertUndWiederGelesen) {
     ASSERT_NO_FATAL_FAILURE(starten(pdfMitFremdem()));
     ASSERT_EQ(bearbeitung->eintraege()[0]->fremde.size(), 1);

@@ -16,7 +16,10 @@
 #include "plattform/ansicht_steuerung.h"
 #include "screens/editor/dienste.h"
 #include "screens/editor/menue.h"
+#include "data/konformitaet/verschluesseln.h"
+#include "plattform/vorlesen.h"
 #include "screens/editor/stempel.h"
+#include "screens/editor/vorlesen.h"
 #include "screens/pdf_editor.h"
 #include "widgets/werkzeugleiste.h"
 
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -265,7 +269,6 @@ TEST_F(RechteBefehleTest, KopierenVerbotenGiltFuerJedenTextWeg) {
         {"excel", menue("excel")},
         {"xfdf_export", menue("xfdf_export")},
         {"fdf_export", menue("fdf_export")},
-        {"vorlesen", menue("vorlesen_seite")},
         {"seiten_kopieren", menue("seiten_kopieren")},
         {"kommentare_csv", [&] { k._kommentarListeExportieren(QStringLiteral("csv")); }},
         {"kommentare_pdf", [&] { k._kommentarListeExportieren(QStringLiteral("pdf")); }},
@@ -286,4 +289,32 @@ TEST_F(RechteBefehleTest, KopierenVerbotenGiltFuerJedenTextWeg) {
         ASSERT_NO_FATAL_FAILURE(verweigertSofort("Die Berechtigungen dieses PDFs erlauben kein Kopieren"));
     }
     EXPECT_TRUE(waehler.anfragen.isEmpty());
+}
+
+// Reading aloud takes the text out for accessibility: a file that forbids
+// copying but grants that (bit 10 of /P, as every file of the current
+// method written by others does) is read; one that grants neither refuses
+// with the copying message.
+TEST_F(RechteBefehleTest, VorlesenFolgtDerFreigabeFuerBarrierefreiheit) {
+    ASSERT_NO_FATAL_FAILURE(starten({"--extract=n"}));
+    ASSERT_FALSE(bearbeitung->daten().rechte.kopieren);
+    Vorlesen& v = editor->vorlesen().vorlesen();
+    QSignalSpy gestartet(&v, &Vorlesen::geaendert);
+    editor->_meldung(QString());
+    editor->vorlesen()._vorlesenStarten(QStringLiteral("seite"));
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt() && !gestartet.isEmpty(); }));
+    EXPECT_NE(meldung(), "Die Berechtigungen dieses PDFs erlauben kein Kopieren");
+    editor->vorlesen()._vorlesenBeenden();
+    editor.reset();
+    bearbeitung.reset();
+    test::ereignisseAbarbeiten();
+
+    const QByteArray ohneBeides = verschluesselung::verschluesseln(test::pdfMitSeiten({"Eins", "Zwei"}), QString("eigner"),
+                                                                  QString(), PdfRechte{true, true, false, true});
+    oeffnen(ohneBeides, QStringLiteral("Vertrag.pdf"));
+    editorZeigen(ohneBeides, {.bereit = [this] { return editor->viewer().istBereit(); }});
+    ASSERT_FALSE(bearbeitung->daten().rechte.kopieren);
+    editor->_meldung(QString());
+    editor->vorlesen()._vorlesenStarten(QStringLiteral("seite"));
+    ASSERT_NO_FATAL_FAILURE(verweigertSofort("Die Berechtigungen dieses PDFs erlauben kein Kopieren"));
 }

@@ -9,6 +9,8 @@
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "data/dokument/dokument_laden.h"
+#include "data/dokument/pdf_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
 #include "l10n/formen.h"
@@ -25,7 +27,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QDataStream>
+#include <zlib.h>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -421,6 +426,24 @@ TEST_F(ScanSeiteTest, SeitenZahlenInDerSpracheDerOberflaeche) {
     EXPECT_EQ(test::element<QLabel>(seite.get(), "seiten_titel")->text(), "3 pages scanned");
 }
 
+// Two scanners of one host on different ports, of the same name, stay
+// apart in the list: the line under the name gives the port where it is
+// not the scheme's own.
+TEST_F(ScanSeiteTest, ZweiScannerEinesHostsBleibenUnterscheidbar) {
+    oeffnen();
+    ASSERT_TRUE(suche);
+    for (const char* adresse : {"http://127.0.0.1:8080/eSCL/", "http://127.0.0.1:8081/eSCL/", "http://10.0.0.2/eSCL/",
+                                "https://10.0.0.2:443/eSCL/", "https://[fe80::1]:8443/eSCL/"})
+        suche->gefunden(NetzScanner{"Büro", QUrl(adresse)});
+    suche->fertig();
+    test::ereignisseAbarbeiten();
+    QStringList zeilen;
+    for (int i = 0; i < 5; ++i)
+        zeilen << test::element<QPushButton>(seite.get(), QStringLiteral("scanner_%1").arg(i))->text();
+    EXPECT_EQ(zeilen, (QStringList{"Büro\n127.0.0.1:8080", "Büro\n127.0.0.1:8081", "Büro\n10.0.0.2", "Büro\n10.0.0.2",
+                                   "Büro\n[fe80::1]:8443"}));
+}
+
 TEST_F(ScanSeiteTest, SucheUndAdresse) {
     oeffnen();
     ASSERT_TRUE(suche);
@@ -441,7 +464,8 @@ TEST_F(ScanSeiteTest, SucheUndAdresse) {
     suche->gefunden(NetzScanner{"A wieder", a.uri});
     EXPECT_EQ(seite->scanner().size(), 2);
     test::ereignisseAbarbeiten();
-    EXPECT_EQ(test::element<QPushButton>(seite.get(), "scanner_1")->text().split('\n').value(1), "127.0.0.1");
+    EXPECT_EQ(test::element<QPushButton>(seite.get(), "scanner_1")->text().split('\n').value(1),
+              "127.0.0.1:" + QString::number(scanner().uri.port()));
 
     // Typing the address of a listed scanner adds no entry but scans.
     caps = faehigkeiten(true, false);
@@ -489,6 +513,46 @@ TEST_F(ScanSeiteTest, FehlerBehaltenDieSeiten) {
     EXPECT_EQ(meldung(), sprache::tr("{0} nicht erreichbar: {1}",
                                      {"127.0.0.1", sprache::tr("Scanner antwortet nicht wie erwartet ({0})", {500})}));
     EXPECT_FALSE(seite->status());
+}
+
+// A page the scanner sends that cannot be read (random bytes, or a PNG
+// that claims 60000 × 60000 pixels) is refused as it arrives, with a word;
+// the good pages around it stay and still become a PDF.
+TEST_F(ScanSeiteTest, UnlesbareSeiteWirdBeimEintreffenAbgelehnt) {
+    oeffnen();
+    caps = faehigkeiten(false, true);
+    QByteArray zufall(4096, '\0');
+    QRandomGenerator zahlen(131);
+    for (char& c : zufall)
+        c = char(zahlen.bounded(256));
+    // A PNG header of 60000 × 60000 pixels of 8-bit RGB, and nothing else.
+    const auto chunk = [](const QByteArray& art, const QByteArray& daten) {
+        QByteArray c;
+        QDataStream(&c, QIODevice::WriteOnly) << quint32(daten.size());
+        const QByteArray rumpf = art + daten;
+        c += rumpf;
+        QByteArray pruef;
+        QDataStream(&pruef, QIODevice::WriteOnly)
+            << quint32(crc32(0, reinterpret_cast<const Bytef*>(rumpf.constData()), uInt(rumpf.size())));
+        return c + pruef;
+    };
+    QByteArray kopf;
+    QDataStream(&kopf, QIODevice::WriteOnly) << quint32(60000) << quint32(60000) << quint8(8) << quint8(2)
+                                             << quint8(0) << quint8(0) << quint8(0);
+    const QByteArray riesig = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", kopf) + chunk("IEND", {});
+    seiten = {{200, jpeg(1)}, {200, zufall}, {200, riesig}, {200, jpeg(2)}};
+    test::warteAuf(scannen([](QDialog&) {}));
+    EXPECT_EQ(bytes(), (QList<QByteArray>{jpeg(1), jpeg(2)}));
+    EXPECT_EQ(meldung(), "2 Seiten ließen sich nicht lesen und wurden nicht übernommen");
+    EXPECT_EQ(test::element<QLabel>(seite.get(), "seiten_titel")->text(), "2 Seiten gescannt");
+
+    QSignalSpy fertig(seite.get(), &ScanSeite::fertig);
+    test::element<QPushButton>(seite.get(), "scan_fertig")->click();
+    ASSERT_EQ(fertig.size(), 1);
+    const QByteArray pdf = test::warteAuf(scan_pdf::bilderZuPdf(fertig[0][0].value<QList<ScanBild>>()));
+    auto dokument = test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("scan.pdf")));
+    EXPECT_EQ(dokument->seitenzahl(), 2);
+    test::warteAuf(dokument->dispose());
 }
 
 TEST_F(ScanSeiteTest, SchliessenWaehrendDerAnfrage) {

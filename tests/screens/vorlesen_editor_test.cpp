@@ -4,6 +4,7 @@
 
 #include "plattform/ansicht_steuerung.h"
 #include "gemeinsam/frist.h"
+#include "plattform/ton_geraet.h"
 #include "plattform/vorlesen.h"
 #include "screens/editor/vorlesen.h"
 #include "screens/editor/menue.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,12 +61,14 @@ public:
         qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(sockel));
         return true;
     }
-    ~Tonserver() {
+    // Ends the server; its clients learn it as a sound server gone away.
+    void beenden() {
         if (_prozess.state() != QProcess::NotRunning) {
             _prozess.kill();
             _prozess.waitForFinished(test::haengtNachMs);
         }
     }
+    ~Tonserver() { beenden(); }
 
 private:
     QTemporaryDir _ordner;
@@ -130,5 +134,33 @@ TEST_F(VorlesenEditorTest, UeberMenueLeisteUndEnde) {
     editor->vorlesen()._vorlesenStarten(QStringLiteral("seite"));
     ASSERT_TRUE(test::warteBis([&] { return v.aktiv(); }));
     editor.reset();
+    test::ereignisseAbarbeiten();
+}
+
+// The sound server goes between two readings: the second one ends with the
+// reason, once, and so does a sound comment played after it; nothing of a
+// sink the refusal let go is touched again.
+TEST(VorlesenTonserver, ServerGehtZwischenZweiLesungen) {
+    Tonserver server;
+    if (!server.starten())
+        GTEST_SKIP() << "no private sound server";
+    Vorlesen v;
+    QSignalSpy fehler(&v, &Vorlesen::fehler);
+    v.starten({{0, QStringLiteral("Eins.")}}, QStringLiteral("de-DE"));
+    ASSERT_TRUE(test::warteBis([&] { return !v.aktiv(); }));
+    // The sound library of the process may still speak to a server of an
+    // earlier test: this reading is heard or told, either way it ends.
+    const qsizetype vorher = fehler.size();
+
+    server.beenden();
+    v.starten({{0, QStringLiteral("Zwei.")}, {0, QStringLiteral("Drei.")}}, QStringLiteral("de-DE"));
+    ASSERT_TRUE(test::warteBis([&] { return !v.aktiv(); }));
+    ASSERT_EQ(fehler.size(), vorher + 1) << "told once";
+    EXPECT_FALSE(fehler.last()[0].toString().isEmpty());
+
+    TonGeraet geraet;
+    const TonPcm stille{.rate = 16000, .kanaele = 1, .bits = 16, .daten = QByteArray(3200, '\0')};
+    EXPECT_THROW(geraet.abspielen(stille), ZustandsFehler);
+    EXPECT_FALSE(geraet.spielt());
     test::ereignisseAbarbeiten();
 }

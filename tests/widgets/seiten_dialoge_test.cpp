@@ -473,6 +473,19 @@ TEST_F(SeitenDialoge, BeschriftungPruefungenUndStandard) {
     test::element<QLineEdit>(d, "beschriftung_praefix")->setText("A-");
     test::element<QLineEdit>(d, "beschriftung_erste")->setText("x");
     EXPECT_EQ(vorschau->text(), "Vorschau: A-i, A-ii, A-iii …") << "no number counts as 1";
+    // The preview follows every key: a start "Übernehmen" refuses is not
+    // written out (as letters 999999999 is 38 million of them), and the
+    // largest one it takes shows the start of each label.
+    test::element<QComboBox>(d, "beschriftung_stil")->setCurrentIndex(int(NummernStil::buchstabeGross));
+    for (const char* zahl : {"999999999", "2147483647", "100000", "0"}) {
+        test::element<QLineEdit>(d, "beschriftung_erste")->setText(zahl);
+        EXPECT_EQ(vorschau->text(), "Bitte eine Zahl ab 1 eingeben") << zahl;
+    }
+    test::element<QLineEdit>(d, "beschriftung_erste")->setText("99999");
+    EXPECT_TRUE(vorschau->text().startsWith("Vorschau: A-CCCC")) << vorschau->text().toStdString();
+    EXPECT_LT(vorschau->text().size(), 160);
+    test::element<QLineEdit>(d, "beschriftung_erste")->setText("28");
+    EXPECT_EQ(vorschau->text(), "Vorschau: A-BB, A-CC, A-DD …");
     test::element<QPushButton>(d, "beschriftung_standard")->click();
     EXPECT_EQ(warteAuf(antwort), (BeschriftungsWahl{3, 1, "", NummernStil::keiner, 0}));
 }

@@ -162,7 +162,9 @@ QString _zGerundet(double wert, double faktor) {
         r = 0;
     if (r == std::trunc(r) && std::abs(r) < 9e15)
         return QString::number(static_cast<qint64>(r));
-    return QString::number(r, 'g', QLocale::FloatingPointShortest);
+    // Always in plain digits: neither an XFDF reader nor PDF syntax (FDF
+    // writes through here too) takes "1e+20".
+    return QString::number(r, 'f', QLocale::FloatingPointShortest);
 }
 
 QString _z(double wert) { return _zGerundet(wert, 100); }

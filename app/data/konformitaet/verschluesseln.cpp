@@ -6,6 +6,7 @@
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/signatur/krypto.h"
 #include "kern/fehler.h"
+#include "kern/kennwort.h"
 #include "l10n/sprache.h"
 
 #include <QList>
@@ -442,7 +443,7 @@ bool istQuerverweisBehaelter(QByteArrayView body) {
 
 }  // namespace
 
-QByteArray _kennwortBytes(const QString& kennwort) { return kennwort.toUtf8().left(127); }
+QByteArray _kennwortBytes(const QString& kennwort) { return velmor::kennwort::wirksameBytes(kennwort); }
 
 QByteArray pdfHash2B(QByteArrayView kennwort, QByteArrayView salz, QByteArrayView extra) {
     Pruefsumme sha256(HashArt::Sha256);

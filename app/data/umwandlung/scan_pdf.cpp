@@ -233,31 +233,34 @@ QByteArray seitenSchreiben(const QList<Seite>& seiten) {
     return anmerkungen_schreiben::_speichern(dokument.get());
 }
 
+Seite seiteVorbereiten(const ScanBild& bild, int nummer) {
+    const BildMass m = bildMass(bild.bytes, nummer);
+    if (qint64(m.pixel.width()) * m.pixel.height() > maxBildPixel)
+        throw FormatFehler(QStringLiteral("Bild {0} ist zu groß"), {QString::number(nummer)});
+    Seite s;
+    s.mass = seitenMass(m, bild.dpi);
+    if (m.jpeg && !m.gespiegelt) {
+        s.jpeg = bild.bytes;
+        s.viertel = m.viertel;
+    } else {
+        // Other formats, and the rare mirrored JPEG, go in decoded and
+        // already turned.
+        QBuffer puffer;
+        puffer.setData(bild.bytes);
+        puffer.open(QIODevice::ReadOnly);
+        QImageReader leser(&puffer);
+        leser.setAutoTransform(true);
+        s.bild = leser.read();
+        if (s.bild.isNull())
+            throw FormatFehler(QStringLiteral("Bild {0} lässt sich nicht lesen"), {QString::number(nummer)});
+    }
+    return s;
+}
+
 QList<Seite> seitenVorbereiten(const QList<ScanBild>& bilder) {
     QList<Seite> seiten;
-    for (int i = 0; i < bilder.size(); ++i) {
-        const BildMass m = bildMass(bilder[i].bytes, i + 1);
-        if (qint64(m.pixel.width()) * m.pixel.height() > maxBildPixel)
-            throw FormatFehler(QStringLiteral("Bild {0} ist zu groß"), {QString::number(i + 1)});
-        Seite s;
-        s.mass = seitenMass(m, bilder[i].dpi);
-        if (m.jpeg && !m.gespiegelt) {
-            s.jpeg = bilder[i].bytes;
-            s.viertel = m.viertel;
-        } else {
-            // Other formats, and the rare mirrored JPEG, go in decoded and
-            // already turned.
-            QBuffer puffer;
-            puffer.setData(bilder[i].bytes);
-            puffer.open(QIODevice::ReadOnly);
-            QImageReader leser(&puffer);
-            leser.setAutoTransform(true);
-            s.bild = leser.read();
-            if (s.bild.isNull())
-                throw FormatFehler(QStringLiteral("Bild {0} lässt sich nicht lesen"), {QString::number(i + 1)});
-        }
-        seiten << s;
-    }
+    for (int i = 0; i < bilder.size(); ++i)
+        seiten << seiteVorbereiten(bilder[i], i + 1);
     return seiten;
 }
 
@@ -347,5 +350,7 @@ QString scanName(const QDateTime& zeit) {
         .arg(t.hour(), 2, 10, QChar(u'0'))
         .arg(t.minute(), 2, 10, QChar(u'0'));
 }
+
+void bildPruefen(const ScanBild& bild, int nummer) { seiteVorbereiten(bild, nummer); }
 
 }  // namespace velmor::scan_pdf

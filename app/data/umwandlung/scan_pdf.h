@@ -32,6 +32,11 @@ QFuture<QByteArray> textZuPdf(const QString& text, bool markdown, const std::opt
 // conversion with FormatFehler.
 QFuture<QByteArray> bilderZuPdf(const QList<ScanBild>& bilder);
 
+// Whether `bild` becomes a page as bilderZuPdf makes it, with the same
+// FormatFehler when not (naming it as image `nummer`): a page that cannot
+// be read is refused as it arrives, before it can cost the others.
+void bildPruefen(const ScanBild& bild, int nummer);
+
 // The scanned pages as a new document named `name`, each recognised with
 // `erkenner` one after the other (progress: page just started, page
 // count); the lines become the invisible text layer when it is saved. A

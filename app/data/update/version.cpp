@@ -153,12 +153,14 @@ QFuture<UpdatePruefung> updatePruefen(QNetworkAccessManager* client) {
         *fertig = true;
         uhr->stop();
         versprechen->addResult(ergebnis);
-        versprechen->finish();
         antwort->disconnect();
         antwort->abort();
         antwort->deleteLater();
         if (eigen)
             netz->deleteLater();
+        // Last: finishing runs the caller's continuations, which may let go
+        // of the network access the reply belongs to.
+        versprechen->finish();
     };
     QObject::connect(uhr, &QTimer::timeout, antwort, [=] { abschliessen({}); });
     QObject::connect(antwort, &QNetworkReply::readyRead, antwort, [=] {

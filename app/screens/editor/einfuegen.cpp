@@ -5,6 +5,7 @@
 // signing.
 
 #include "screens/editor/einfuegen.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/anmerkungen/barcode_bild.h"
@@ -58,7 +59,8 @@ void EditorEinfuegen::_eckKommentar(AnmerkungsArt art, const QByteArray& datei, 
                                              .farbe = kommentarFarbe,
                                              .breite = 2,
                                              .text = text});
-    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungHinzufuegen(_k._b(), seite, neu); });
+    if (zukunft::gescheitert(_k._aendern([&] { anmerkungs_bearbeitung::anmerkungHinzufuegen(_k._b(), seite, neu); })))
+        return;
     _k.steuerung().modusSetzen(Modus::auswahl);
     _k.steuerung().auswaehlen(Auswahl{neu, seite});
     _k._meldung(meldung);
@@ -280,9 +282,10 @@ zukunft::Ablauf<void> EditorEinfuegen::_auswahlWiederholen() {
         co_return;
     }
     int gesetzt = 0;
-    _k._aendern([&] {
-        gesetzt = anmerkungs_bearbeitung::anmerkungWiederholen(_k._b(), auswahl.seite, auswahl.anmerkung, ziele);
-    });
+    if (zukunft::gescheitert(_k._aendern([&] {
+            gesetzt = anmerkungs_bearbeitung::anmerkungWiederholen(_k._b(), auswahl.seite, auswahl.anmerkung, ziele);
+        })))
+        co_return;
     _k._meldung(sprache::trn("Auf {0} weitere Seite gesetzt|Auf {0} weitere Seiten gesetzt", gesetzt, {gesetzt}));
 }
 

@@ -86,7 +86,6 @@ zukunft::Ablauf<void> bilderSchreiben(std::shared_ptr<PdfBearbeitung> b, QString
 }  // namespace
 
 bool kopierenErlaubt(EditorKontext& k) { return k._verfuegbar(k._b().daten().rechte.kopieren, keinKopieren()); }
-
 QString EditorExportieren::_dateiStamm() const { return export_::sichererDateiname(_k._basisName()); }
 
 export_::ExportFortschritt EditorExportieren::_fortschritt() {

@@ -2,6 +2,7 @@
 // drawn frame on a form field does.
 
 #include "screens/editor/formular.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/anmerkungen/bild_laden.h"
@@ -242,9 +243,10 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                                            "sonst Felder mit den Werkzeugen anlegen.") + zuviel);
                                                        return;
                                                    }
-                                                   _k._aendern([&] {
-                                                       formular_bearbeitung::felderHinzufuegen(_k._b(), felder);
-                                                   });
+                                                   if (zukunft::gescheitert(_k._aendern([&] {
+                                                           formular_bearbeitung::felderHinzufuegen(_k._b(), felder);
+                                                       })))
+                                                       return;
                                                    _k.steuerung().modusSetzen(Modus::formular);
                                                    _k._meldung(sprache::tr(
                                                        "{0} Felder erkannt. Antippen zum Ausfüllen; mit einem "
@@ -294,8 +296,9 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                 for (auto it = gelesen.cbegin(); it != gelesen.cend(); ++it)
                     if (namen.contains(it.key()))
                         werte.insert(it.key(), it.value());
-                if (!werte.isEmpty())
-                    _k._aendern([&] { formular_bearbeitung::feldWerteSetzen(_k._b(), werte); });
+                if (!werte.isEmpty() &&
+                    zukunft::gescheitert(_k._aendern([&] { formular_bearbeitung::feldWerteSetzen(_k._b(), werte); })))
+                    return;
                 const auto genommen = werte.size();
                 const auto alle = gelesen.size();
                 _k._meldung(sprache::tr(
@@ -566,8 +569,9 @@ QFuture<void> EditorFormular::_bildfeldWaehlen(int, const FormFeldZeiger& feld) 
                                       return;
                                   }
                                   const QString wert = formular::bildfeldWert(bild->jpeg, bild->breite, bild->hoehe);
-                                  _k._aendern(
-                                      [&] { formular_bearbeitung::feldWerteSetzen(_k._b(), {{feld->name, wert}}); });
+                                  if (zukunft::gescheitert(_k._aendern(
+                                          [&] { formular_bearbeitung::feldWerteSetzen(_k._b(), {{feld->name, wert}}); })))
+                                      return;
                                   _k._meldung(
                                       sprache::tr("Bild gesetzt, wird beim Speichern ins Feld eingefügt"));
                               });
@@ -603,7 +607,8 @@ QFuture<void> EditorFormular::_barcodeFeldBearbeiten(int seite, const FormFeldZe
         .then(_k.dialogEltern(), [this, selbst, seite, feld](std::optional<FormFeldZeiger> neu) {
             if (!selbst || !neu || !*neu)
                 return;
-            _k._aendern([&] { formular_bearbeitung::feldErsetzen(_k._b(), seite, feld, *neu); });
+            if (zukunft::gescheitert(_k._aendern([&] { formular_bearbeitung::feldErsetzen(_k._b(), seite, feld, *neu); })))
+                return;
             if ((*neu)->aktion.trimmed().isEmpty())
                 _k._meldung(sprache::tr("Der Code wird beim Speichern aus den Feldwerten erzeugt"));
         });
@@ -635,8 +640,10 @@ void EditorFormular::_getipptenWertSetzen(const FormFeldZeiger& feld, const QStr
     // The file holds no more than the field's limit: a longer value would
     // be cut on saving without a word.
     const QString begrenzt = formular::wertBegrenzt(*feld, wert);
-    if (begrenzt != feld->wert)
-        _k._aendern([&] { formular_bearbeitung::feldWerteSetzen(_k._b(), {{feld->name, begrenzt}}); });
+    if (begrenzt != feld->wert &&
+        zukunft::gescheitert(
+            _k._aendern([&] { formular_bearbeitung::feldWerteSetzen(_k._b(), {{feld->name, begrenzt}}); })))
+        return;
     if (begrenzt != wert)
         _k._meldung(sprache::tr("„{0}“ nimmt höchstens {1} Zeichen auf, der Wert wurde gekürzt",
                                 {feld->name, feld->maxLaenge}));

@@ -1,5 +1,6 @@
 // Decorating pages and changing how their content looks.
 #include "screens/editor/gestalten.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/anmerkungen/bild_laden.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
@@ -99,7 +100,8 @@ zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
     if (!selbst || _k.endet() || !wahl)
         co_return;
     if (!wahl->bild && !wahl->farbe) {
-        _k._aendern([&] { seiten_bearbeitung::hintergrundEntfernen(_k._b()); });
+        if (zukunft::gescheitert(_k._aendern([&] { seiten_bearbeitung::hintergrundEntfernen(_k._b()); })))
+            co_return;
         _k._meldung(sprache::tr("Hintergrund entfernt"));
         co_return;
     }
@@ -110,7 +112,8 @@ zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
         ziele = QSet<int>{_k._seitenIndex()};
     const QString gesetzt = sprache::tr("Hintergrund gesetzt, wird beim Speichern fest eingefügt");
     if (!wahl->bild) {
-        _k._aendern([&] { seiten_bearbeitung::hintergrundSetzen(_k._b(), *wahl->farbe, ziele); });
+        if (zukunft::gescheitert(_k._aendern([&] { seiten_bearbeitung::hintergrundSetzen(_k._b(), *wahl->farbe, ziele); })))
+            co_return;
         _k._meldung(gesetzt);
         co_return;
     }
@@ -125,8 +128,9 @@ zukunft::Ablauf<void> EditorGestalten::_hintergrund() {
         _k._meldung(sprache::tr("Bild ließ sich nicht lesen"));
         co_return;
     }
-    _k._aendern(
-        [&] { seiten_bearbeitung::hintergrundBildSetzen(_k._b(), bild->jpeg, bild->breite, bild->hoehe, ziele); });
+    if (zukunft::gescheitert(_k._aendern(
+            [&] { seiten_bearbeitung::hintergrundBildSetzen(_k._b(), bild->jpeg, bild->breite, bild->hoehe, ziele); })))
+        co_return;
     _k._meldung(gesetzt);
 }
 

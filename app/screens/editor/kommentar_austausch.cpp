@@ -2,6 +2,7 @@
 // exchange files are the PDF's own: the model's page space starts at each
 // page's origin, which the engine reads from the pages themselves.
 #include "screens/editor/kommentar_austausch.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -274,7 +275,8 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfImportieren() {
         _k._meldung(sprache::tr("Keine Kommentare in der Datei gefunden"));
         co_return;
     }
-    _k._aendern([b, e] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(*b, e.anmerkungen); });
+    if (zukunft::gescheitert(_k._aendern([b, e] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(*b, e.anmerkungen); })))
+        co_return;
     _k._meldung(e.uebersprungen > 0
                     ? sprache::trn("{0} Kommentar importiert, {1} übersprungen|{0} Kommentare importiert, {1} übersprungen",
                                    e.importiert, {e.importiert, e.uebersprungen})

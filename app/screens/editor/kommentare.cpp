@@ -5,6 +5,7 @@
 // entries do: copying and selecting text, markups and links from the
 // selection, and searching the selected text in the document or on the web.
 #include "screens/editor/kommentare.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
@@ -253,7 +254,8 @@ zukunft::Ablauf<void> EditorKommentare::_kommentarAktion(int seite,
         _k._aendern([&] { anmerkungs_bearbeitung::fremdeErsetzen(_k._b(), seite, alt, neu); });
     } else if (aktion == u"loeschen") {
         const FremdeAnmerkungPtr neu = alt->kopie({.entfernt = true});
-        _k._aendern([&] { anmerkungs_bearbeitung::fremdeErsetzen(_k._b(), seite, alt, neu); });
+        if (zukunft::gescheitert(_k._aendern([&] { anmerkungs_bearbeitung::fremdeErsetzen(_k._b(), seite, alt, neu); })))
+            co_return;
         if (_k.modus() == EditorModus::lesen) {
             const QFuture<void> a = _k._ansichtAktualisieren();
             co_await zukunft::warten(a);
@@ -355,10 +357,11 @@ zukunft::Ablauf<void> EditorKommentare::_kommentareLoeschen() {
         co_return;
     _k.steuerung().auswaehlen(std::nullopt);
     int entfernt = 0;
-    _k._aendern([&] {
-        entfernt = anmerkungs_bearbeitung::kommentareLoeschen(
-            _k._b(), wahl->fremde, wahl->nurSeite ? std::optional<QSet<int>>(QSet<int>{aktuell}) : std::nullopt);
-    });
+    if (zukunft::gescheitert(_k._aendern([&] {
+            entfernt = anmerkungs_bearbeitung::kommentareLoeschen(
+                _k._b(), wahl->fremde, wahl->nurSeite ? std::optional<QSet<int>>(QSet<int>{aktuell}) : std::nullopt);
+        })))
+        co_return;
     _k._meldung(sprache::trn("{0} Kommentar gelöscht, Rückgängig ist möglich|{0} Kommentare gelöscht, Rückgängig ist möglich", entfernt, {entfernt}));
 }
 

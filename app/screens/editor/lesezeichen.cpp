@@ -2,6 +2,7 @@
 // and stores it whole; the table of contents and the page order go through
 // the change and busy steps.
 #include "screens/editor/lesezeichen.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/lesezeichen_werkzeuge.h"
@@ -456,7 +457,8 @@ zukunft::Ablauf<void> EditorLesezeichen::_seitenNachLesezeichenSortieren() {
         _k._meldung(sprache::tr("Die Seiten stehen schon in der Reihenfolge der Lesezeichen"));
         co_return;
     }
-    _k._aendern([&] { seiten_bearbeitung::umordnen(_k._b(), reihenfolge); });
+    if (zukunft::gescheitert(_k._aendern([&] { seiten_bearbeitung::umordnen(_k._b(), reihenfolge); })))
+        co_return;
     _k._meldung(sprache::tr("Seiten nach den Lesezeichen geordnet, Rückgängig ist möglich"));
 }
 

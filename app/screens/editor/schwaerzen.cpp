@@ -1,6 +1,7 @@
 // Redaction: the question before carrying out the marked areas, and the
 // marks for what the pattern search finds.
 #include "screens/editor/schwaerzen.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/anmerkungen/anmerkung.h"
 #include "data/anmerkungen/anmerkungs_steuerung.h"
@@ -200,13 +201,14 @@ QFuture<void> EditorSchwaerzen::_musterSchwaerzen() {
                                       return;
                                   }
                                   const int zahl = bearbeitung->seitenzahl();
-                                  _k._aendern([&] {
-                                      for (auto it = e.flaechen.cbegin(); it != e.flaechen.cend(); ++it)
-                                          if (it.key() < zahl)
-                                              for (const PdfRechteck& r : it.value())
-                                                  anmerkungs_bearbeitung::anmerkungHinzufuegen(
-                                                      *bearbeitung, it.key(), schwaerzMarke(r));
-                                  });
+                                  if (zukunft::gescheitert(_k._aendern([&] {
+                                          for (auto it = e.flaechen.cbegin(); it != e.flaechen.cend(); ++it)
+                                              if (it.key() < zahl)
+                                                  for (const PdfRechteck& r : it.value())
+                                                      anmerkungs_bearbeitung::anmerkungHinzufuegen(
+                                                          *bearbeitung, it.key(), schwaerzMarke(r));
+                                      })))
+                                      return;
                                   _k._meldung(sprache::trn("{0} Treffer auf {1} zum Schwärzen vorgemerkt|{0} Treffer auf {1} zum Schwärzen vorgemerkt",
                                                            e.treffer, {e.treffer, sprache::trn("{0} Seite|{0} Seiten", e.flaechen.size(), {e.flaechen.size()})}));
                               });

@@ -1,4 +1,5 @@
 #include "screens/editor/seiten.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten_analyse.h"
@@ -466,10 +467,11 @@ void EditorSeiten::_loeschen() {
         _k._meldung(sprache::tr("Mindestens eine Seite muss bleiben"));
         return;
     }
-    _k._aendern([&] {
-        loeschen(_k._b(), alsMenge(auswahl));
-        auswahl.clear();
-    });
+    if (zukunft::gescheitert(_k._aendern([&] {
+            loeschen(_k._b(), alsMenge(auswahl));
+            auswahl.clear();
+        })))
+        return;
     _k._meldung(sprache::trn("{0} Seite gelöscht|{0} Seiten gelöscht", zahl, {zahl}));
 }
 
@@ -513,9 +515,10 @@ void EditorSeiten::_bereichAnwenden(BereichsAktion aktion, const BereichsWahl& w
         const auto& drehen = pdfEditorDienste().drehen;
         if (!_k._verfuegbar(bool(drehen), sprache::tr("Das Drehen von Seiten ist noch nicht verfügbar")))
             return;
-        _k._aendern([&] {
-            drehen(_k._b(), wahl.seiten, wahl.richtung != DrehRichtung::links, wahl.richtung == DrehRichtung::halb);
-        });
+        if (zukunft::gescheitert(_k._aendern([&] {
+                drehen(_k._b(), wahl.seiten, wahl.richtung != DrehRichtung::links, wahl.richtung == DrehRichtung::halb);
+            })))
+            return;
         _k._meldung(sprache::trn("{0} Seite gedreht|{0} Seiten gedreht", zahl, {zahl}));
         return;
     }
@@ -529,10 +532,11 @@ void EditorSeiten::_bereichAnwenden(BereichsAktion aktion, const BereichsWahl& w
             _k._meldung(sprache::tr("Mindestens eine Seite muss bleiben"));
             return;
         }
-        _k._aendern([&] {
-            loeschen(_k._b(), wahl.seiten);
-            _k.seitenAuswahl().clear();
-        });
+        if (zukunft::gescheitert(_k._aendern([&] {
+                loeschen(_k._b(), wahl.seiten);
+                _k.seitenAuswahl().clear();
+            })))
+            return;
         _k._meldung(sprache::trn("{0} Seite gelöscht|{0} Seiten gelöscht", zahl, {zahl}));
         return;
     }

@@ -1,4 +1,5 @@
 #include "screens/editor/seitenbefehle.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
@@ -94,10 +95,11 @@ zukunft::Ablauf<void> EditorSeitenbefehle::_seitenInAblage(bool ausschneiden) {
             _k._meldung(sprache::tr("Mindestens eine Seite muss bleiben"));
             co_return;
         }
-        _k._aendern([&] {
-            loeschen(_k._b(), seiten);
-            _k.seitenAuswahl().clear();
-        });
+        if (zukunft::gescheitert(_k._aendern([&] {
+                loeschen(_k._b(), seiten);
+                _k.seitenAuswahl().clear();
+            })))
+            co_return;
         _k._meldung(sprache::trn("{0} Seite ausgeschnitten|{0} Seiten ausgeschnitten", zahl, {zahl}));
     } else {
         _k._meldung(sprache::trn("{0} Seite kopiert|{0} Seiten kopiert", zahl, {zahl}));
@@ -233,11 +235,12 @@ void EditorSeitenbefehle::_duplizieren() {
     if (auswahl.isEmpty())
         return;
     const int zahl = static_cast<int>(auswahl.size());
-    _k._aendern([&] {
-        const QSet<int> kopien = seiten_bearbeitung::duplizieren(_k._b(), alsMenge(auswahl));
-        auswahl = QList<int>(kopien.cbegin(), kopien.cend());
-        std::sort(auswahl.begin(), auswahl.end());
-    });
+    if (zukunft::gescheitert(_k._aendern([&] {
+            const QSet<int> kopien = seiten_bearbeitung::duplizieren(_k._b(), alsMenge(auswahl));
+            auswahl = QList<int>(kopien.cbegin(), kopien.cend());
+            std::sort(auswahl.begin(), auswahl.end());
+        })))
+        return;
     _k._meldung(sprache::trn("{0} Seite dupliziert|{0} Seiten dupliziert", zahl, {zahl}));
 }
 
@@ -269,12 +272,13 @@ void EditorSeitenbefehle::_umkehren() {
         return;
     const QList<int>& auswahl = _k.seitenAuswahl();
     const bool markierte = auswahl.size() > 1;
-    _k._aendern([&] {
-        if (markierte)
-            seiten_bearbeitung::umkehren(_k._b(), alsMenge(auswahl));
-        else
-            seiten_bearbeitung::umkehren(_k._b());
-    });
+    if (zukunft::gescheitert(_k._aendern([&] {
+            if (markierte)
+                seiten_bearbeitung::umkehren(_k._b(), alsMenge(auswahl));
+            else
+                seiten_bearbeitung::umkehren(_k._b());
+        })))
+        return;
     _k._meldung(markierte ? sprache::tr("Reihenfolge der markierten Seiten umgekehrt")
                           : sprache::tr("Reihenfolge aller Seiten umgekehrt"));
 }
@@ -288,7 +292,8 @@ void EditorSeitenbefehle::_tauschen() {
         return;
     }
     std::sort(paar.begin(), paar.end());
-    _k._aendern([&] { seiten_bearbeitung::tauschen(_k._b(), paar[0], paar[1]); });
+    if (zukunft::gescheitert(_k._aendern([&] { seiten_bearbeitung::tauschen(_k._b(), paar[0], paar[1]); })))
+        return;
     _k._meldung(sprache::tr("Seiten {0} und {1} getauscht", {paar[0] + 1, paar[1] + 1}));
 }
 

@@ -3,6 +3,7 @@
 // search and replace changes the text of every page. Every change is
 // stored in the edit model and written by its save pipeline.
 #include "screens/editor/seitentext.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -210,7 +211,8 @@ void EditorSeitentext::_textPruefenUndUebernehmen(const std::shared_ptr<AnsichtD
         }
         if (index >= _k._b().seitenzahl())
             return;
-        _k._aendern([&] { anmerkungs_bearbeitung::textAendern(_k._b(), index, aenderung); });
+        if (zukunft::gescheitert(_k._aendern([&] { anmerkungs_bearbeitung::textAendern(_k._b(), index, aenderung); })))
+            return;
         if (!v.fehlend.isEmpty()) {
             _k._meldung(sprache::tr("Text geändert, Schrift: {0}; keine Schrift hat die Zeichen {1}, sie fehlen im gespeicherten Text",
                                     {v.schrift, text_aenderung::zeichenListe(v.fehlend)}));
@@ -279,7 +281,8 @@ QFuture<void> EditorSeitentext::_textErsetzen() {
                     _k._meldung(sprache::tr("Keine Treffer gefunden"));
                     return;
                 }
-                _k._aendern([&] { anmerkungs_bearbeitung::textAenderungenSetzen(_k._b(), ergebnis->first); });
+                if (zukunft::gescheitert(_k._aendern([&] { anmerkungs_bearbeitung::textAenderungenSetzen(_k._b(), ergebnis->first); })))
+                    return;
                 _k._meldung(sprache::trn("{0} Stelle auf {1} ersetzt|{0} Stellen auf {1} ersetzt", ergebnis->second,
                                          {ergebnis->second, sprache::trn("{0} Seite|{0} Seiten", ergebnis->first.size(), {int(ergebnis->first.size())})}));
             });

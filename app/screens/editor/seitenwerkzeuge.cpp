@@ -1,4 +1,5 @@
 #include "screens/editor/seitenwerkzeuge.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/gerade_richten.h"
@@ -80,10 +81,11 @@ void EditorSeitenwerkzeuge::_loeschen(const QList<int>& seiten) {
     const auto loeschen = pdfEditorDienste().loeschen;
     if (!_k._verfuegbar(bool(loeschen), sprache::tr("Das Löschen von Seiten ist noch nicht verfügbar")))
         return;
-    _k._aendern([&] {
-        loeschen(_k._b(), alsMenge(seiten));
-        _k.seitenAuswahl().clear();
-    });
+    if (zukunft::gescheitert(_k._aendern([&] {
+            loeschen(_k._b(), alsMenge(seiten));
+            _k.seitenAuswahl().clear();
+        })))
+        return;
     _k._meldung(sprache::trn("{0} Seite gelöscht|{0} Seiten gelöscht", seiten.size(), {static_cast<int>(seiten.size())}));
 }
 

@@ -3,6 +3,7 @@
 // an image stamp) and the annotation clipboard's copy, cut and paste.
 
 #include "screens/editor/stempel.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/anmerkungen/anmerkungs_ablage.h"
 #include "data/anmerkungen/anmerkungs_steuerung.h"
@@ -194,7 +195,11 @@ bool EditorStempel::_einfuegen() {
     const QList<AnmerkungPtr> neu = AnmerkungsAblage::holen(breite, hoehe, seite, &_k._b());
     if (neu.isEmpty())
         return false;
-    _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), {{seite, neu}}); });
+    // Refused by the file's permissions, which the user has been told:
+    // nothing was pasted.
+    if (zukunft::gescheitert(
+            _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), {{seite, neu}}); })))
+        return false;
     // In the select tool, so that the pasted group can be dragged at once.
     _k.steuerung().modusSetzen(Modus::auswahl);
     _k.steuerung().mehrereAuswaehlen(seite, neu);

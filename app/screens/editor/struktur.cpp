@@ -1,5 +1,6 @@
 // Linking the web and e-mail addresses of the page text.
 #include "screens/editor/struktur.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -45,7 +46,8 @@ QFuture<void> EditorStruktur::_webadressenVerlinken() {
                     _k._meldung(sprache::tr("Keine neuen Webadressen gefunden"));
                     return;
                 }
-                _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), neu); });
+                if (zukunft::gescheitert(_k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), neu); })))
+                    return;
                 _k._meldung(sprache::trn("{0} Link angelegt|{0} Links angelegt", zahl, {zahl}));
             });
     };

@@ -1,6 +1,7 @@
 // The search bar over the main viewer, marking its matches for redaction,
 // and highlighting a list of terms throughout the document.
 #include "screens/editor/suche.h"
+#include "plattform/zukunft_gescheitert.h"
 
 #include "data/anmerkungen/anmerkungs_steuerung.h"
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
@@ -248,11 +249,11 @@ void EditorSuche::_trefferSchwaerzen() {
                                                     .breite = 2})};
     }
     // Each mark is an undo step of its own.
-    if (!marken.isEmpty())
-        _k._aendern([&] {
+    if (!marken.isEmpty() && zukunft::gescheitert(_k._aendern([&] {
             for (const auto& [seite, a] : marken)
                 anmerkungs_bearbeitung::anmerkungHinzufuegen(_k._b(), seite, a);
-        });
+        })))
+        return;
     _k._meldung(sprache::trn("{0} Treffer zum Schwärzen vorgemerkt|{0} Treffer zum Schwärzen vorgemerkt", marken.size(), {static_cast<int>(marken.size())}));
 }
 
@@ -289,7 +290,8 @@ QFuture<void> EditorSuche::_begriffeHervorheben() {
                             _k._meldung(sprache::tr("Keine Treffer gefunden"));
                             return;
                         }
-                        _k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), gefunden); });
+                        if (zukunft::gescheitert(_k._aendern([&] { anmerkungs_bearbeitung::anmerkungenHinzufuegen(_k._b(), gefunden); })))
+                            return;
                         _k._meldung(sprache::trn("{0} Stelle auf {1} hervorgehoben|{0} Stellen auf {1} hervorgehoben", zahl,
                                                  {zahl, sprache::trn("{0} Seite|{0} Seiten", gefunden.size(), {static_cast<int>(gefunden.size())})}));
                     });

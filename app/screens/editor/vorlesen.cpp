@@ -54,7 +54,12 @@ void EditorVorlesen::_auswahlVorlesen(QString text) {
 }
 
 QFuture<void> EditorVorlesen::_vorlesenStarten(QString bereich) {
-    if (!kopierenErlaubt(_k))
+    // Reading aloud takes the text out for accessibility, which a file may
+    // grant while it forbids copying (bit 10 of its /P); one that grants
+    // neither refuses as copying does.
+    const std::optional<KennwortSchutz>& schutz = _k._b().daten().schutz;
+    const bool zugaenglich = schutz && schutz->datei && (schutz->datei->p & 0x200) != 0;
+    if (!zugaenglich && !kopierenErlaubt(_k))
         return zukunft::fertig();
     const int von = _k._seitenIndex();
     const int anzahl = _k._b().seitenzahl();

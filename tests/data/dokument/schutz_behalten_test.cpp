@@ -366,3 +366,22 @@ TEST(SchutzBehalten, TonKommentarBleibtHoerbar) {
     test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }
+
+// A password of 128 bytes or more saves and opens again with what was
+// typed: the writer reads its first 127 bytes, and so does every check and
+// open after it; qpdf agrees.
+TEST(SchutzBehalten, LangesKennwortSpeichertUndOeffnetWieder) {
+    const QString lang = QString(130, u'a') + QStringLiteral("XYZ");
+    auto m = oeffnen(zweiSeiten(), QString());
+    dokument_speichern::schutzSetzen(*m, KennwortSchutz{std::nullopt, lang, PdfRechte{}});
+    const SpeicherErgebnis e = test::warteAuf(dokument_speichern::speichern(*m));
+    test::warteAuf(m->dispose());
+    const QString datei = test::dateiSchreiben(ablage(), "schutz_lang.pdf", e.pdf);
+    EXPECT_EQ(befund(datei, lang.left(127)).rolle, "user");
+    EXPECT_EQ(brauchtKennwort(datei), 0);
+    for (const QString& kennwort : {lang, lang.left(127), lang.left(127) + QStringLiteral("anders")}) {
+        auto wieder = oeffnen(e.pdf, kennwort);
+        EXPECT_EQ(wieder->seitenzahl(), 2);
+        test::warteAuf(wieder->dispose());
+    }
+}

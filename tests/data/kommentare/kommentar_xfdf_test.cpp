@@ -78,9 +78,20 @@ TEST(Xfdf, Wertformen) {
     const struct {
         double wert;
         const char* text;
-    } zahlen[] = {{2.0, "2"}, {0.125, "0.13"}, {100.456, "100.46"}, {-0.004, "0"}, {-3, "-3"}, {0.1 + 0.2, "0.3"}};
+    } zahlen[] = {{2.0, "2"},
+                  {0.125, "0.13"},
+                  {100.456, "100.46"},
+                  {-0.004, "0"},
+                  {-3, "-3"},
+                  {0.1 + 0.2, "0.3"},
+                  // From 9e15 on still plain digits, never "1e+20".
+                  {9e15, "9000000000000000"},
+                  {-1e20, "-100000000000000000000"},
+                  {1e20, "100000000000000000000"},
+                  {123456789012.345, "123456789012.35"}};
     for (const auto& z : zahlen)
         EXPECT_EQ(_z(z.wert), QString::fromLatin1(z.text)) << z.wert;
+    EXPECT_EQ(kommentar_fdf::_z(2e16), QStringLiteral("20000000000000000"));
     EXPECT_EQ(_farbe(0x80FF8000), QStringLiteral("#FF8000"));
     EXPECT_EQ(_rgb(0xFF336699), QStringLiteral("0.2 0.4 0.6"));
     EXPECT_EQ(kommentar_fdf::_z(0.50196), QStringLiteral("0.502"));
