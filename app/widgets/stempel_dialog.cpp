@@ -146,6 +146,7 @@ QFuture<std::optional<StempelErgebnis>> stempelDialog(QWidget* kontext, const QS
             }
             kl->addWidget(bild);
             auto* name = new QLabel;
+            name->setTextFormat(Qt::PlainText);
             name->setText(name->fontMetrics().elidedText(stempel.name, Qt::ElideRight, 108));
             name->setToolTip(stempel.name);
             kl->addWidget(name);
