@@ -94,6 +94,7 @@ public:
         symbol->setPixmap(symbole::icon(Symbol::pdfDatei, aktiv ? t.primaer : t.textLeise).pixmap(18, 18));
         zeile->addWidget(symbol);
         _titel = new QLabel(this);
+        _titel->setTextFormat(Qt::PlainText);
         _titel->setObjectName(QStringLiteral("tab_titel_%1").arg(tab->id));
         const QString name = tab->bearbeitung ? tab->bearbeitung->name() : QString();
         const bool ungespeichert = tab->bearbeitung && tab->bearbeitung->ungespeichert();

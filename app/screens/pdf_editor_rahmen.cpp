@@ -35,7 +35,8 @@ namespace {
 // still being laid out, it stayed short with room beside it.
 class KurzerTitel : public QLabel {
 public:
-    using QLabel::QLabel;
+    // The file's name or title, shown as written even when it reads as markup.
+    explicit KurzerTitel(QWidget* parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
     void setzeTitel(const QString& titel) {
         _voll = titel;
         _kuerzen();

@@ -118,6 +118,8 @@ protected:
 class KurzText : public QLabel {
 public:
     KurzText(Qt::TextElideMode art, QWidget* parent) : QLabel(parent), _art(art) {
+        // File names and folders, shown as written even when they read as markup.
+        setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(40);
     }

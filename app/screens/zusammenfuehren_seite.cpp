@@ -163,6 +163,8 @@ void ZusammenfuehrenSeite::_aufbauen() {
         texte->setSpacing(0);
         auto* name = new QLabel(zeile);
         name->setObjectName(QStringLiteral("name_%1").arg(i));
+        // A file may be called "<b>x</b>.pdf": shown as written.
+        name->setTextFormat(Qt::PlainText);
         name->setText(name->fontMetrics().elidedText(d.name, Qt::ElideRight, 420));
         name->setToolTip(d.name);
         auto* groesse = new QLabel(_groesse(d), zeile);

@@ -67,6 +67,8 @@ class Leiste : public QLabel {
 public:
     explicit Leiste(QWidget* fenster) : QLabel(fenster) {
         setObjectName(QStringLiteral("meldung"));
+        // Messages carry file, stamp and field names: shown as written.
+        setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
         setMargin(12);

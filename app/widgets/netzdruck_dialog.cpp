@@ -462,6 +462,8 @@ void Zustand::zeigen() {
         auto* texte = new QVBoxLayout;
         texte->setSpacing(0);
         auto* name = new QLabel(zeile);
+        // The name is whatever the printer announces on the network.
+        name->setTextFormat(Qt::PlainText);
         name->setText(name->fontMetrics().elidedText(d.name, Qt::ElideRight, 360));
         name->setToolTip(d.name);
         texte->addWidget(name);

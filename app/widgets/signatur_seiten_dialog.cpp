@@ -66,7 +66,7 @@ QFuture<std::optional<SignaturSeitenWahl>> signaturSeitenDialog(QWidget* kontext
             break;
         case SignaturSeitenArt::bereich:
             try {
-                for (const int i : drucken::druckSeitenLesen(eingabe->text(), anzahl))
+                for (const int i : drucken::seitenMengeLesen(eingabe->text(), anzahl))
                     antwort->seiten.insert(i);
             } catch (const FormatFehler& f) {
                 fehler->setText(f.text());

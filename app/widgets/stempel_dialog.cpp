@@ -146,6 +146,7 @@ QFuture<std::optional<StempelErgebnis>> stempelDialog(QWidget* kontext, const QS
             }
             kl->addWidget(bild);
             auto* name = new QLabel;
+            name->setTextFormat(Qt::PlainText);
             name->setText(name->fontMetrics().elidedText(stempel.name, Qt::ElideRight, 108));
             name->setToolTip(stempel.name);
             kl->addWidget(name);
@@ -158,9 +159,18 @@ QFuture<std::optional<StempelErgebnis>> stempelDialog(QWidget* kontext, const QS
                 weg->setEnabled(false);
                 QPointer<QFrame> k(kasten);
                 QFuture<void> f = entfernen ? entfernen(stempel) : zukunft::fertig();
-                zukunft::wennFertig(kasten, f, [k](const QFuture<void>&) {
-                    if (k)
-                        k->deleteLater();
+                zukunft::wennFertig(kasten, f, [k, weg](QFuture<void> fertig) {
+                    if (!k)
+                        return;
+                    // A stamp the store kept (its file could not be
+                    // written) stays in the dialog, to be removed again.
+                    try {
+                        fertig.waitForFinished();
+                    } catch (...) {
+                        weg->setEnabled(true);
+                        return;
+                    }
+                    k->deleteLater();
                 });
             });
             bildFluss->addWidget(kasten);

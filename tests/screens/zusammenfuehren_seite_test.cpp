@@ -106,6 +106,20 @@ TEST_F(Zusammenfuehren, GriffZiehenEntfernenUndKnopf) {
     EXPECT_FALSE(los->isEnabled());
 }
 
+// A file may be called anything, markup too: its name is shown as written.
+TEST_F(Zusammenfuehren, NameMitMarkupWieGeschrieben) {
+    const QString roh = QStringLiteral("<b>fett</b><br>.pdf");
+    ZusammenfuehrenSeite seite({datei(roh)});
+    seite.resize(600, 500);
+    seite.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seite));
+    auto* name = test::element<QLabel>(&seite, "name_0");
+    EXPECT_EQ(name->text(), roh);
+    // Laid out as markup it would be one bold word on two lines.
+    EXPECT_GE(name->sizeHint().width(), name->fontMetrics().horizontalAdvance(roh));
+    EXPECT_LT(name->sizeHint().height(), 2 * name->fontMetrics().height());
+}
+
 TEST_F(Zusammenfuehren, WeitereDateienAuchDoppelt) {
     test::WaehlerAttrappe waehler;
     ZusammenfuehrenSeite seite({datei("a.pdf")});

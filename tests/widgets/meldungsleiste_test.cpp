@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -87,4 +88,18 @@ TEST(Meldungsleiste, MeldungWartetAufIhrenTab) {
     tab->show();
     test::ereignisseAbarbeiten();
     EXPECT_EQ(leiste(fenster), nullptr);
+}
+
+// Messages carry names from files ("Gespeichert: <i>x</i>.pdf"): shown as
+// written, never laid out as markup.
+TEST(Meldungsleiste, NamenMitMarkupWieGeschrieben) {
+    QWidget fenster;
+    fenster.resize(600, 400);
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    const QString text = QStringLiteral("Gespeichert: <img src=\"/etc/x.png\"><i>x</i>.pdf");
+    meldungsleiste::zeigen(&fenster, text);
+    ASSERT_TRUE(leiste(fenster));
+    EXPECT_EQ(leiste(fenster)->text(), text);
+    EXPECT_EQ(leiste(fenster)->findChild<QTextDocument*>(), nullptr);
 }

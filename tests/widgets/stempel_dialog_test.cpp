@@ -5,6 +5,7 @@
 #include "widgets/stempel_dialog.h"
 #include "widgets/lesezeichen_dialoge.h"
 
+#include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
@@ -19,6 +20,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -112,6 +114,29 @@ TEST(StempelDialog, BildstempelWaehlenUndEntfernen) {
     test::element<QPushButton>(d, "bildstempel_1_waehlen")->click();
     EXPECT_FALSE(warteAuf(antwort));
     EXPECT_EQ(gewaehlt, QList<QString>{"Siegel"});
+}
+
+// The store file could not be written: the stamp is still there, and so is
+// its button, ready to be removed again.
+TEST(StempelDialog, BildstempelBleibtWennEntfernenScheitert) {
+    int versuche = 0;
+    auto entfernen = [&](const BildStempel&) {
+        ++versuche;
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("schreibgeschützt")));
+    };
+    auto antwort = stempel_dialog::stempelDialog(nullptr, "", entfernen, {}, {{"Logo", {}}});
+    QDialog* d = stempelDialogFenster();
+    ASSERT_TRUE(d);
+    const QPointer<QToolButton> weg = test::element<QToolButton>(d, "bildstempel_entfernen_0");
+    weg->click();
+    ASSERT_TRUE(test::warteBis([&] { return !weg || weg->isEnabled(); }));
+    ASSERT_TRUE(weg);
+    test::ereignisseAbarbeiten();
+    EXPECT_TRUE(d->findChild<QWidget*>("bildstempel_0"));
+    weg->click();
+    EXPECT_TRUE(test::warteBis([&] { return versuche == 2 && weg && weg->isEnabled(); }));
+    d->reject();
+    EXPECT_FALSE(warteAuf(antwort));
 }
 
 TEST(KommentareLoeschenDialog, VorgabenUndSeitenwahl) {

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 namespace velmor::drucken {
 
@@ -27,10 +29,14 @@ bool istWort(const QString& eingabe, const QString& wort) {
 
 }  // namespace
 
-QList<int> druckSeitenLesen(const QString& text, int anzahl) {
+namespace {
+
+// Reads the pieces in order and hands each one's first and last page
+// (0-based, both included) to `nehmen`; the first failing piece ends the read.
+template <typename Nehmen>
+void stueckeLesen(const QString& text, int anzahl, Nehmen&& nehmen) {
     static const QRegularExpression trenner(QStringLiteral("[,;]"));
     static const QRegularExpression stueck(QStringLiteral("^([0-9]+)\\s*(?:-\\s*([0-9]+))?$"));
-    QList<int> seiten;
     for (const QString& roh : text.split(trenner)) {
         const QString teil = roh.trimmed();
         if (teil.isEmpty())
@@ -42,9 +48,45 @@ QList<int> druckSeitenLesen(const QString& text, int anzahl) {
         const qint64 bis = treffer.hasCaptured(2) ? seitenZahl(treffer.capturedView(2)) : von;
         if (von < 1 || bis > anzahl || von > bis)
             throw FormatFehler(QStringLiteral("Seiten gibt es nur von 1 bis {0}"), {QString::number(anzahl)});
-        for (qint64 s = von; s <= bis; ++s)
-            seiten.append(int(s - 1));
+        nehmen(int(von - 1), int(bis - 1));
     }
+}
+
+}  // namespace
+
+QList<int> druckSeitenLesen(const QString& text, int anzahl) {
+    QList<int> seiten;
+    stueckeLesen(text, anzahl, [&](int von, int bis) {
+        for (int s = von; s <= bis; ++s)
+            seiten.append(s);
+    });
+    if (seiten.isEmpty())
+        throw FormatFehler(QStringLiteral("Keine Seiten angegeben"));
+    return seiten;
+}
+
+QList<int> seitenMengeLesen(const QString& text, int anzahl) {
+    QList<int> seiten;
+    // For every page the first one at or after it not yet taken, so that a
+    // range written again costs nothing however often it is repeated.
+    std::vector<int> naechste;
+    const auto frei = [&](int s) {
+        while (naechste[s] != s) {
+            naechste[s] = naechste[naechste[s]];
+            s = naechste[s];
+        }
+        return s;
+    };
+    stueckeLesen(text, anzahl, [&](int von, int bis) {
+        if (naechste.empty()) {
+            naechste.resize(size_t(anzahl) + 1);
+            std::iota(naechste.begin(), naechste.end(), 0);
+        }
+        for (int s = frei(von); s <= bis; s = frei(s)) {
+            seiten.append(s);
+            naechste[s] = s + 1;
+        }
+    });
     if (seiten.isEmpty())
         throw FormatFehler(QStringLiteral("Keine Seiten angegeben"));
     return seiten;
@@ -64,7 +106,7 @@ QList<int> wiederholSeitenLesen(const QString& text, int anzahl) {
         return jede(1, 2);
     if (istWort(w, QStringLiteral("ungerade")))
         return jede(0, 2);
-    return druckSeitenLesen(text, anzahl);
+    return seitenMengeLesen(text, anzahl);
 }
 
 }  // namespace velmor::drucken

@@ -15,9 +15,13 @@ namespace velmor::drucken {
 // reversed range, or no page at all. The first failing piece ends the read.
 QList<int> druckSeitenLesen(const QString& text, int anzahl);
 
+// The same grammar and failures, each page once, in the order first named:
+// linear in the text and the page count however often a range is repeated.
+QList<int> seitenMengeLesen(const QString& text, int anzahl);
+
 // The whole input "alle", "gerade" or "ungerade" (trimmed, any case, German
 // or the active language's word) gives all, the even or the odd page
-// numbers, possibly none; any other input is read by druckSeitenLesen.
+// numbers, possibly none; any other input is read by seitenMengeLesen.
 QList<int> wiederholSeitenLesen(const QString& text, int anzahl);
 
 }  // namespace velmor::drucken

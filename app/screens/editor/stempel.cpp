@@ -47,6 +47,7 @@ QFuture<void> EditorStempel::_stempel() {
         } catch (...) {
             if (selbst)
                 _k._meldung(sprache::tr("Fehler: {0}", {_k.fehlerText(std::current_exception())}));
+            return QtFuture::makeExceptionalFuture(std::current_exception());
         }
         return zukunft::fertig();
     };

@@ -2,6 +2,7 @@
 // all, even and odd pages in German and in the active language.
 
 #include "data/drucken/seiten_bereich.h"
+#include "gemeinsam/grenzen.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 
@@ -66,6 +67,39 @@ TEST(SeitenBereich, Grammatik) {
     };
     for (const Fall& f : faelle)
         pruefe(f, drucken::druckSeitenLesen);
+}
+
+TEST(SeitenBereich, JedeSeiteEinmal) {
+    const Fall faelle[] = {
+        {"2, 2", 10, {1}, nullptr, nullptr},
+        {"5, 1-5", 10, {4, 0, 1, 2, 3}, nullptr, nullptr},
+        {"3-6, 1-10", 10, {2, 3, 4, 5, 0, 1, 6, 7, 8, 9}, nullptr, nullptr},
+        {"7, 2-4, 9-10, 1-10", 10, {6, 1, 2, 3, 8, 9, 0, 4, 5, 7}, nullptr, nullptr},
+        {"10", 10, {9}, nullptr, nullptr},
+        {" ,; , ", 10, {}, keine, nullptr},
+        {"1-3, 11", 10, {}, ausserhalb, "10"},
+        {"1-3, x", 10, {}, ungueltig, "x"},
+    };
+    for (const Fall& f : faelle)
+        pruefe(f, drucken::seitenMengeLesen);
+}
+
+// A range pasted over and over into a field of a large document: each page
+// once, without building the repeats first (50000 pages 4000 times over
+// would be 800 MB).
+TEST(SeitenBereich, WiederholterBereichOhneSeineWiederholungen) {
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += QStringLiteral("1-50000,");
+    for (const auto lesen : {drucken::seitenMengeLesen, drucken::wiederholSeitenLesen}) {
+        EXPECT_EQ(test::unterGrenzen([&] {
+                      const QList<int> seiten = lesen(text, 50000);
+                      return seiten.size() == 50000 && seiten.front() == 0 && seiten.back() == 49999;
+                  },
+                                     {.cpuSekunden = 10, .speicherMiB = 64})
+                      .toStdString(),
+                  "");
+    }
 }
 
 TEST(SeitenBereich, WoerterFuerAlleGeradeUngerade) {
