@@ -365,9 +365,22 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
             pos = koerper;
             continue;
         }
-        qsizetype inhalt = koerper;
-        while (inhalt < objektEnde && istInhaltLeer(text[inhalt]))
-            ++inhalt;
+        // A comment counts as white space: one on the header line
+        // ("7 0 obj % Inhalt") does not hide the dictionary after it.
+        const auto ueberLeeres = [&](qsizetype i, auto leer) {
+            while (i < objektEnde) {
+                if (leer(text[i])) {
+                    ++i;
+                } else if (text[i] == '%') {
+                    while (i < objektEnde && text[i] != '\n' && text[i] != '\r')
+                        ++i;
+                } else {
+                    break;
+                }
+            }
+            return i;
+        };
+        const qsizetype inhalt = ueberLeeres(koerper, istInhaltLeer);
 
         bool stromObjekt = false;
         if (text.sliced(inhalt).startsWith("<<")) {
@@ -454,9 +467,7 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
         // length). The header itself is found by the next turn.
         if (const auto innen = naechsterKopf(koerper); innen && innen->start < objektEnde)
             objektEnde = innen->start;
-        qsizetype a = koerper;
-        while (a < objektEnde && istTrimmLeer(text[a]))
-            ++a;
+        const qsizetype a = ueberLeeres(koerper, istTrimmLeer);
         if (trimmFuer != objektEnde) {
             trimmFuer = objektEnde;
             trimmEnde = objektEnde;
