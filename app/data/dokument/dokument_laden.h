@@ -68,6 +68,10 @@ struct LadeErgebnis {
     // its end as other readers do, draws: the engine cut a damaged stream
     // short. Shown empty, and saved so unless the user is told.
     QList<int> leereSeiten;
+    // Pages (0-based) the engine shows only in part: a content stream's
+    // /Length reaches past the "endstream" where the engine ends it, and
+    // what follows is neither shown nor saved.
+    QList<int> gekuerzteSeiten;
 };
 
 // The own annotations with their recordings attached, and how many

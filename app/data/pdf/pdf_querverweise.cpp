@@ -708,6 +708,21 @@ bool PdfQuerverweise::endobjImStrom(qint64 nummer) const {
     return t.sliced(i, ende - i).contains("endobj");
 }
 
+bool PdfQuerverweise::ueberStromEnde(qint64 nummer) const {
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index >= 0)
+        return false;
+    qsizetype nachDict = 0;
+    const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict, true);
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    const std::optional<qsizetype> anfang = dict ? _datenAnfang(nachDict) : std::nullopt;
+    if (!anfang)
+        return false;
+    const PdfWert* laenge = dict->wert("/Length");
+    const std::optional<PdfWert> zahl = laenge ? aufloesen(*laenge) : std::nullopt;
+    return pdf_objekte::laengeUeberStromEnde(_text, *anfang, zahl ? zahl->ganzzahl() : std::nullopt);
+}
+
 std::optional<QByteArray> PdfQuerverweise::stromDaten(qint64 nummer, qint64 max, bool roh) const {
     const auto eintrag = _eintraege.constFind(nummer);
     if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index >= 0)

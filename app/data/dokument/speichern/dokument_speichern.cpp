@@ -1320,7 +1320,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // the engine reads them when the pages are written anew; an update
         // keeps their content streams as they are.
         if (!anhaengen && !m.quellen().isEmpty()) {
-            const QList<int>& leer = m.geoeffnet().leereSeiten;
+            const QList<int> leer = m.geoeffnet().leereSeiten + m.geoeffnet().gekuerzteSeiten;
             QStringList nummern;
             for (qsizetype j = 0; j < eintraege.size() && !leer.isEmpty(); ++j) {
                 const QuellSeite& seite = *eintraege[j]->seite;
