@@ -57,18 +57,7 @@ qsizetype leerUeberspringen(QByteArrayView text, qsizetype i) {
 constexpr qsizetype maxVorDemKopf = 256;
 
 qsizetype vorDemKopfUeberspringen(QByteArrayView text, qsizetype i) {
-    const qsizetype grenze = std::min(text.size(), i + maxVorDemKopf);
-    while (i < grenze) {
-        if (istPdfLeer(text[i])) {
-            ++i;
-        } else if (text[i] == '%') {
-            while (i < grenze && text[i] != '\n' && text[i] != '\r')
-                ++i;
-        } else {
-            break;
-        }
-    }
-    return i;
+    return leerUndKommentareEnde(text.first(std::min(text.size(), i + maxVorDemKopf)), i);
 }
 
 std::optional<qint64> ganzzahl(const PdfDict& dict, QByteArrayView schluessel) {
