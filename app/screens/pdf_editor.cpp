@@ -191,17 +191,27 @@ PdfEditor::PdfEditor(PdfEditorAnschluss anschluss, QWidget* parent)
             _meldung(sprache::tr("Das Formular dieses Dokuments ist fehlerhaft und kann nicht ausgefüllt werden."));
         });
     }
-    if (const QList<int> leer = _b().geoeffnet().leereSeiten; !leer.isEmpty()) {
-        // The engine cut a damaged content stream short: the page shows
-        // empty, and a save writes it so; the user hears of it now.
-        QStringList nummern;
-        for (int i : leer)
-            nummern << QString::number(i + 1);
-        const QString text = sprache::trn("Seite {0} ist beschädigt und wird leer gezeigt|Seiten {0} sind beschädigt und "
-                                          "werden leer gezeigt",
-                                          leer.size(), {nummern.join(QStringLiteral(", "))});
-        // It stays until closed: the page may be far from the first, and
-        // the user must not miss why it shows nothing.
+    // The engine cut a damaged content stream short: the page shows empty
+    // or only in part, and a save writes it so; the user hears of it now.
+    // It stays until closed: the page may be far from the first, and the
+    // user must not miss why it shows less.
+    const auto nummern = [](const QList<int>& seiten) {
+        QStringList n;
+        for (int i : seiten)
+            n << QString::number(i + 1);
+        return n.join(QStringLiteral(", "));
+    };
+    QStringList beschaedigte;
+    if (const QList<int> leer = _b().geoeffnet().leereSeiten; !leer.isEmpty())
+        beschaedigte << sprache::trn("Seite {0} ist beschädigt und wird leer gezeigt|Seiten {0} sind beschädigt und "
+                                     "werden leer gezeigt",
+                                     leer.size(), {nummern(leer)});
+    if (const QList<int> teils = _b().geoeffnet().gekuerzteSeiten; !teils.isEmpty())
+        beschaedigte << sprache::trn("Seite {0} ist beschädigt und wird unvollständig gezeigt|Seiten {0} sind "
+                                     "beschädigt und werden unvollständig gezeigt",
+                                     teils.size(), {nummern(teils)});
+    if (!beschaedigte.isEmpty()) {
+        const QString text = beschaedigte.join(QStringLiteral(". "));
         QTimer::singleShot(0, this, [this, text] {
             meldungsleiste::zeigen(this, text, {}, {}, meldungsleiste::anzeigeMs, true);
         });

@@ -401,7 +401,10 @@ struct Ladung : std::enable_shared_from_this<Ladung> {
     // the own reader beside the engine's reads; and of those the ones the
     // engine loads empty although their content draws.
     QList<int> verdaechtig;
+    // Of those, the pages whose content the engine ends early for certain.
+    QSet<int> gekuerzt;
     QList<int> leereSeiten;
+    QList<int> gekuerzteSeiten;
     // The own reader read the file through its cross-reference data, which
     // held, and found the engine's pages; or the file has no such data at
     // all, and the engine, which reads it by scanning, names every object in
@@ -580,10 +583,15 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
     }
     masse = ausAufbau(grund, gelesen, seitenzahl);
     verdaechtig.clear();
+    gekuerzt.clear();
     if (gelesen.seitenGelesen && gelesen.seiten.size() == seitenzahl)
-        for (int i = 0; i < seitenzahl; ++i)
-            if (gelesen.seiten[i].inhaltAbgeschnitten || gelesen.seiten[i].inhaltVersetzt)
+        for (int i = 0; i < seitenzahl; ++i) {
+            const SeitenAufbau& s = gelesen.seiten[i];
+            if (s.inhaltAbgeschnitten || s.inhaltVersetzt || s.inhaltGekuerzt)
                 verdaechtig << i;
+            if (s.inhaltGekuerzt)
+                gekuerzt.insert(i);
+        }
     maxLaengen = gelesen.maxLaengen;
     beschaedigteBeschriftungen = gelesen.beschaedigteBeschriftungen;
     ohneQuerverweise = !aufbauAusKopie && gelesen.ohneQuerverweise;
@@ -825,6 +833,11 @@ void Ladung::leerPruefen() {
                [selbst](QFuture<QList<int>> l) {
                    selbst->sicher([&] {
                        selbst->leereSeiten = nehmen(l);
+                       // A page the engine ends early shows what came before
+                       // the cut: it is named all the same.
+                       for (const int i : std::as_const(selbst->verdaechtig))
+                           if (selbst->gekuerzt.contains(i) && !selbst->leereSeiten.contains(i))
+                               selbst->gekuerzteSeiten << i;
                        selbst->abschliessen();
                    });
                });
@@ -865,6 +878,7 @@ void Ladung::abschliessen() {
     e.formularGesperrt = formularGesperrt;
     e.toeneUeberBudget = toeneUeberBudget;
     e.leereSeiten = leereSeiten;
+    e.gekuerzteSeiten = gekuerzteSeiten;
     e.anhaengbar = eindeutig && !geschuetzt && rohBytes && rohBytes->constData() == daten.constData();
     e.ohneQuerverweise = ohneQuerverweise;
     e.bereinigteSeiten = eingelesen.bereinigt;

@@ -73,6 +73,10 @@ struct LadeErgebnis {
     // say so, SeitenEintrag::anmerkungenAusstehend); null when every page
     // was read.
     std::shared_ptr<AnmerkungsNachlese> nachlese;
+    // Pages (0-based) the engine shows only in part: a content stream's
+    // /Length reaches past the "endstream" where the engine ends it, and
+    // what follows is neither shown nor saved.
+    QList<int> gekuerzteSeiten;
 };
 
 // One part of the annotations read after the load: what the annotation

@@ -139,8 +139,25 @@ public:
     void abarbeiten(QMap<qint64, QByteArray>& objekte) {
         while (!_offen.isEmpty()) {
             const auto [alt, neu] = _offen.dequeue();
-            const std::optional<QByteArray> text = _quelle.roh(alt);
-            if (!text) {
+            // An object that does not read stays behind, null in its place:
+            // the others it is listed with come along all the same.
+            std::optional<QByteArray> text;
+            std::optional<PdfWert> wert;
+            qsizetype dictEnde = -1;
+            try {
+                text = _quelle.roh(alt);
+                if (text && text->startsWith("<<")) {
+                    // A stream keeps its data byte for byte behind its new
+                    // dictionary.
+                    dictEnde = pdf_nachtrag::dictEnde(*text, 0);
+                    wert = PdfParser(text->left(dictEnde)).wert();
+                } else if (text) {
+                    wert = PdfParser(*text).wert();
+                }
+            } catch (const FormatFehler&) {
+                _unlesbar.append(alt);
+            }
+            if (!wert) {
                 objekte.insert(neu, "null");
                 continue;
             }
@@ -148,18 +165,13 @@ public:
             if (_bytes > maxBytes)
                 throw zuWeit();
             bool ohneSeite = false;
-            if (text->startsWith("<<")) {
-                // A stream keeps its data byte for byte behind its new
-                // dictionary.
-                const qsizetype ende = pdf_nachtrag::dictEnde(*text, 0);
-                PdfParser parser(text->left(ende));
-                objekte.insert(neu, pdf_objekte::pdfWertText(abbilden(parser.wert(), ohneSeite)) + text->mid(ende));
-            } else {
-                PdfParser parser(*text);
-                objekte.insert(neu, pdf_objekte::pdfWertText(abbilden(parser.wert(), ohneSeite)));
-            }
+            objekte.insert(neu, pdf_objekte::pdfWertText(abbilden(*wert, ohneSeite)) +
+                                    (dictEnde >= 0 ? text->mid(dictEnde) : QByteArray()));
         }
     }
+
+    // The objects of the opened file left behind because they do not read.
+    const QList<qint64>& unlesbar() const { return _unlesbar; }
 
 private:
     PdfWert verweis(qint64 nummer, bool& ohneSeite) {
@@ -199,18 +211,28 @@ private:
     QHash<qint64, qint64> _kopiert;
     QQueue<std::pair<qint64, qint64>> _offen;
     qint64 _bytes = 0;
+    QList<qint64> _unlesbar;
 };
 
+// The dictionary a value is or refers to. With `unlesbar`, one that does not
+// read counts as none and its number is noted there; without, it fails.
 template <typename Leser>
-std::shared_ptr<const PdfDict> dictVon(const Leser& roh, const PdfWert* wert) {
+std::shared_ptr<const PdfDict> dictVon(const Leser& roh, const PdfWert* wert, QList<qint64>* unlesbar = nullptr) {
     if (!wert)
         return nullptr;
     if (const std::optional<PdfVerweis> v = wert->verweis()) {
-        const std::optional<QByteArray> text = roh.dict(v->nummer);
-        if (!text)
+        try {
+            const std::optional<QByteArray> text = roh.dict(v->nummer);
+            if (!text)
+                return nullptr;
+            PdfParser parser(*text);
+            return parser.wert().dict();
+        } catch (const FormatFehler&) {
+            if (!unlesbar)
+                throw;
+            unlesbar->append(v->nummer);
             return nullptr;
-        PdfParser parser(*text);
-        return parser.wert().dict();
+        }
     }
     return wert->dict();
 }
@@ -221,10 +243,11 @@ std::shared_ptr<const PdfDict> dictVon(const Leser& roh, const PdfWert* wert) {
 // one of their own inherit, and whether readers are to draw the fields
 // anew. What the new form lacks of them comes along; what it has stays.
 bool formularErgaenzen(const PdfRoh& ziel, const Quelle& alt, const PdfDict& zielKatalog, const PdfDict& altKatalog,
-                       Kopierer& kopierer, PdfDict& katalog, QMap<qint64, QByteArray>& objekte) {
+                       Kopierer& kopierer, PdfDict& katalog, QMap<qint64, QByteArray>& objekte,
+                       QList<qint64>& unlesbar) {
     const PdfWert* zielFormWert = zielKatalog.wert("/AcroForm");
     const std::shared_ptr<const PdfDict> zielForm = dictVon(ziel, zielFormWert);
-    const std::shared_ptr<const PdfDict> altForm = dictVon(alt, altKatalog.wert("/AcroForm"));
+    const std::shared_ptr<const PdfDict> altForm = dictVon(alt, altKatalog.wert("/AcroForm"), &unlesbar);
     if (!zielForm && altForm) {
         // A form without fields (its default appearance and resources
         // only): the engine writes none for it, and it names nothing the
@@ -254,7 +277,7 @@ bool formularErgaenzen(const PdfRoh& ziel, const Quelle& alt, const PdfDict& zie
             form.setzen(schluessel, kopierer.abbilden(*w, ohneSeite));
             etwas = true;
         }
-    if (const std::shared_ptr<const PdfDict> altDr = dictVon(alt, altForm->wert("/DR"))) {
+    if (const std::shared_ptr<const PdfDict> altDr = dictVon(alt, altForm->wert("/DR"), &unlesbar)) {
         const std::shared_ptr<const PdfDict> zielDr = dictVon(ziel, form.wert("/DR"));
         PdfDict dr = zielDr ? *zielDr : PdfDict();
         bool drNeu = false;
@@ -268,7 +291,7 @@ bool formularErgaenzen(const PdfRoh& ziel, const Quelle& alt, const PdfDict& zie
             // One kind of resource (fonts …) in both: the names the new
             // form lacks join it.
             const std::shared_ptr<const PdfDict> zielArt = dictVon(ziel, bisher);
-            const std::shared_ptr<const PdfDict> altArt = dictVon(alt, &werte);
+            const std::shared_ptr<const PdfDict> altArt = dictVon(alt, &werte, &unlesbar);
             if (!zielArt || !altArt)
                 continue;
             PdfDict vereint = *zielArt;
@@ -373,6 +396,7 @@ Uebernahme katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
     }
     Kopierer kopierer(alt, std::move(seiten), ziel.groesse());
     Uebernahme ergebnis{neu};
+    QList<qint64> unlesbar;
     PdfDict katalog = *zielKatalog;
     bool etwas = false;
     for (const auto& [schluessel, wert] : *altKatalog) {
@@ -395,7 +419,7 @@ Uebernahme katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
     // pages, writes none of it, and no page left out can make it stale.
     if (!zielKatalog->enthaelt("/StructTreeRoot") && !zielKatalog->enthaelt("/MarkInfo")) {
         const PdfWert* baum = altKatalog->wert("/StructTreeRoot");
-        const std::shared_ptr<const PdfDict> wurzel = dictVon(alt, baum);
+        const std::shared_ptr<const PdfDict> wurzel = dictVon(alt, baum, &unlesbar);
         const PdfWert* elemente = wurzel ? wurzel->wert("/K") : nullptr;
         if (!baum || (wurzel && (!elemente || (elemente->liste() && elemente->liste()->isEmpty()))))
             for (const char* schluessel : {"/StructTreeRoot", "/MarkInfo"})
@@ -409,7 +433,7 @@ Uebernahme katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
     // /Names: the trees the new file lacks and the save did not write from
     // the model.
     QMap<qint64, QByteArray> objekte;
-    if (const std::shared_ptr<const PdfDict> altNamen = dictVon(alt, altKatalog->wert("/Names"))) {
+    if (const std::shared_ptr<const PdfDict> altNamen = dictVon(alt, altKatalog->wert("/Names"), &unlesbar)) {
         const PdfWert* zielNamenWert = zielKatalog->wert("/Names");
         const std::shared_ptr<const PdfDict> zielNamen = dictVon(ziel, zielNamenWert);
         PdfDict namen = zielNamen ? *zielNamen : PdfDict();
@@ -430,12 +454,14 @@ Uebernahme katalogUebernehmen(const QByteArray& neu, const QByteArray& quelle,
                 katalog.setzen("/Names", PdfWert(std::move(namen)));
         }
     }
-    etwas = formularErgaenzen(ziel, alt, *zielKatalog, *altKatalog, kopierer, katalog, objekte) || etwas;
+    etwas = formularErgaenzen(ziel, alt, *zielKatalog, *altKatalog, kopierer, katalog, objekte, unlesbar) || etwas;
+    ergebnis.unlesbar = unlesbar;
     if (!etwas)
         return ergebnis;
     kopierer.abarbeiten(objekte);
     objekte.insert(*zielWurzel, pdf_objekte::pdfWertText(PdfWert(std::move(katalog))));
     ergebnis.pdf = ziel.nachtragen(objekte);
+    ergebnis.unlesbar += kopierer.unlesbar();
     return ergebnis;
 }
 

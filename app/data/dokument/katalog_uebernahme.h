@@ -28,6 +28,9 @@ struct Uebernahme {
     // The catalog's open action showed a page that was not written: it
     // was left out.
     bool oeffnenEntfallen = false;
+    // Objects of the opened file, by number, that the carried entries reach
+    // but that do not read: they were left out, null in their place.
+    QList<qint64> unlesbar;
 };
 
 // `neu` with an update that adds to its catalog every entry of the catalog

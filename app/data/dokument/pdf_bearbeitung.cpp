@@ -40,6 +40,7 @@ PdfBearbeitung::PdfBearbeitung(QString name, const LadeErgebnis& ergebnis, std::
     _geoeffnet.formularGesperrt = ergebnis.formularGesperrt;
     _geoeffnet.toeneUeberBudget = ergebnis.toeneUeberBudget;
     _geoeffnet.leereSeiten = ergebnis.leereSeiten;
+    _geoeffnet.gekuerzteSeiten = ergebnis.gekuerzteSeiten;
     if (ergebnis.schutz)
         _daten.schutz = ergebnis.schutz;
     else if (ergebnis.kennwort)

@@ -113,6 +113,8 @@ struct GeoeffneteDatei {
     // Pages the engine read empty, though other readers show their content
     // (see LadeErgebnis::leereSeiten).
     QList<int> leereSeiten;
+    // Pages the engine shows only in part (see LadeErgebnis::gekuerzteSeiten).
+    QList<int> gekuerzteSeiten;
 };
 
 // What the bookmark family keeps between its calls: the pending first load

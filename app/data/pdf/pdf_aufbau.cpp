@@ -360,12 +360,23 @@ private:
 
         if (const PdfWert* inhalte = seite.wert("/Contents")) {
             const std::shared_ptr<const PdfListe> liste = _q.array(*inhalte);
-            const auto abgeschnitten = [&](const PdfWert& strom) {
+            // Each stream is looked through once, however many pages share
+            // it: the look reaches as far as its /Length.
+            const auto befund = [&](const PdfWert& strom) -> StromBefund {
                 const std::optional<PdfVerweis> v = strom.verweis();
-                return v && _q.endobjImStrom(v->nummer);
+                if (!v)
+                    return {};
+                if (const auto it = _stroeme.constFind(v->nummer); it != _stroeme.constEnd())
+                    return *it;
+                const StromBefund b{_q.endobjImStrom(v->nummer), _q.ueberStromEnde(v->nummer)};
+                _stroeme.insert(v->nummer, b);
+                return b;
             };
+            const auto abgeschnitten = [&](const PdfWert& strom) { return befund(strom).abgeschnitten; };
             s.inhaltAbgeschnitten =
                 liste ? std::any_of(liste->cbegin(), liste->cend(), abgeschnitten) : abgeschnitten(*inhalte);
+            const auto gekuerzt = [&](const PdfWert& strom) { return befund(strom).gekuerzt; };
+            s.inhaltGekuerzt = liste ? std::any_of(liste->cbegin(), liste->cend(), gekuerzt) : gekuerzt(*inhalte);
             const auto versetzt = [&](const PdfWert& strom) {
                 const std::optional<PdfVerweis> v = strom.verweis();
                 return v && _versetzt.contains(v->nummer);
@@ -517,6 +528,11 @@ private:
         qsizetype index = 0;
         std::shared_ptr<const PdfDict> dict;
     };
+    // What the look at a content stream found (SeitenAufbau).
+    struct StromBefund {
+        bool abgeschnitten = false;
+        bool gekuerzt = false;
+    };
     // Pages read together, at most (their dictionaries are held meanwhile),
     // and the pages of one part.
     static constexpr qsizetype offenMax = 4096;
@@ -528,6 +544,7 @@ private:
     bool _eindeutig = true;
     QHash<QString, int> _maxLaengen;
     QSet<qint64> _versetzt;
+    QHash<qint64, StromBefund> _stroeme;
 };
 
 qint64 besucheFuer(qsizetype objekte) { return 4 * qint64(objekte) + 1024; }

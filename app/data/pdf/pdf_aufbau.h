@@ -46,6 +46,10 @@ struct SeitenAufbau {
     // "endobj" in its data: the engine ends the stream there, other readers
     // at its "endstream", so the engine may show less of the page.
     bool inhaltAbgeschnitten = false;
+    // A content stream of the page has a /Length that reaches past the
+    // "endstream" where the engine ends its data: the engine shows and
+    // writes only what comes before it.
+    bool inhaltGekuerzt = false;
     // A content stream of the page is one whose cross-reference entry put
     // it beside its header: the engine reads the page from the corrected
     // entries (DateiAufbau::berichtigung), or not at all.

@@ -27,19 +27,7 @@ QByteArray getrimmt(QByteArrayView text, qsizetype von, qsizetype bis) {
 }
 
 // Skips whitespace and comments.
-qsizetype leerUndKommentare(QByteArrayView text, qsizetype i) {
-    while (i < text.size()) {
-        if (istPdfLeer(text[i])) {
-            ++i;
-        } else if (text[i] == '%') {
-            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
-                ++i;
-        } else {
-            break;
-        }
-    }
-    return i;
-}
+qsizetype leerUndKommentare(QByteArrayView text, qsizetype i) { return leerUndKommentareEnde(text, i); }
 
 // Past the literal string whose "(" stands at i; the text's end when
 // unclosed.
@@ -214,6 +202,9 @@ qsizetype dictEnde(QByteArrayView text, qsizetype start) {
             i += 2;
         } else if (c == '(' || c == '<') {
             i = stringEnde(text, i, "Dictionary");
+        } else if (c == '%') {
+            // A comment is white space: a bracket in it closes nothing.
+            i = leerUndKommentare(text, i);
         } else if (c == '>' && doppelt) {
             i += 2;
             if (--tiefe <= 0)
@@ -342,6 +333,8 @@ qsizetype arrayEnde(QByteArrayView text, qsizetype start) {
             i = dictEnde(text, i);
         } else if (c == '(' || c == '<') {
             i = stringEnde(text, i, "Array");
+        } else if (c == '%') {
+            i = leerUndKommentare(text, i);
         } else {
             ++i;
             if (c == '[')
@@ -638,7 +631,12 @@ std::optional<qsizetype> PdfRoh::_inhaltStart(qint64 nummer) const {
 std::optional<QByteArray> PdfRoh::_stromObjekt(qint64 nummer) const {
     if (!_querverweise || !_imStrom.contains(nummer))
         return std::nullopt;
-    return _querverweise->stromObjektText(nummer);
+    const std::optional<QByteArray> text = _querverweise->stromObjektText(nummer);
+    if (!text)
+        return text;
+    // Comments before an object in its stream ("%% Object stream: object
+    // 2") are white space, as on a header line.
+    return getrimmt(*text, leerUndKommentare(*text, 0), text->size());
 }
 
 std::optional<QByteArray> PdfRoh::objekt(qint64 nummer) const {
@@ -649,6 +647,8 @@ std::optional<QByteArray> PdfRoh::objekt(qint64 nummer) const {
     const auto ohneEnde = [nummer] {
         return Fehler(QStringLiteral("Objekt {0} ohne endobj"), {QString::number(nummer)});
     };
+    // A comment is white space: one on the header line ("1 0 obj % …")
+    // does not belong to the object's text.
     const qsizetype inhalt = leerUndKommentare(text, *start);
     if (text.sliced(inhalt).startsWith("<<")) {
         // "stream" counts only where the keyword can stand: right after the
@@ -661,17 +661,17 @@ std::optional<QByteArray> PdfRoh::objekt(qint64 nummer) const {
         if (dictEnde >= 0) {
             const qsizetype schluessel = leerUndKommentare(text, dictEnde);
             if (text.sliced(schluessel).startsWith("stream"))
-                return getrimmt(text, *start, dictEnde);
+                return getrimmt(text, inhalt, dictEnde);
             const qsizetype ende = text.indexOf("endobj", dictEnde);
             if (ende < 0)
                 throw ohneEnde();
-            return getrimmt(text, *start, ende);
+            return getrimmt(text, inhalt, ende);
         }
     }
-    const qsizetype ende = text.indexOf("endobj", *start);
+    const qsizetype ende = text.indexOf("endobj", inhalt);
     if (ende < 0)
         throw ohneEnde();
-    return getrimmt(text, *start, ende);
+    return getrimmt(text, inhalt, ende);
 }
 
 std::optional<QByteArray> PdfRoh::objektRoh(qint64 nummer) const {
@@ -679,11 +679,10 @@ std::optional<QByteArray> PdfRoh::objektRoh(qint64 nummer) const {
     if (!start)
         return _stromObjekt(nummer);
     const QByteArrayView text(_daten);
-    qsizetype suchAb = *start;
-    qsizetype inhalt = *start;
-    while (inhalt < text.size() && istPdfLeer(text[inhalt]))
-        ++inhalt;
-    if (inhalt - *start < 64 && text.sliced(inhalt).startsWith("<<")) {
+    // Comments count as white space, as for objekt().
+    const qsizetype inhalt = leerUndKommentare(text, *start);
+    qsizetype suchAb = inhalt;
+    if (text.sliced(inhalt).startsWith("<<")) {
         qsizetype dictEnde = -1;
         try {
             dictEnde = pdf_nachtrag::dictEnde(text, inhalt);
@@ -733,7 +732,7 @@ std::optional<QByteArray> PdfRoh::objektRoh(qint64 nummer) const {
     const qsizetype ende = text.indexOf("endobj", suchAb);
     if (ende < 0)
         return std::nullopt;
-    return getrimmt(text, *start, ende);
+    return getrimmt(text, inhalt, ende);
 }
 
 std::optional<QByteArray> PdfRoh::dict(qint64 nummer) const {

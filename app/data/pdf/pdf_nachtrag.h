@@ -219,8 +219,16 @@ QByteArray pdfName(const QString& text);
 QString pdfDatum(const QDateTime& zeit);
 // The date-time in UTC, or none when the text does not start with a year.
 std::optional<QDateTime> pdfDatumLesen(const QString& text);
-// The page objects in page order, through the newest version of each node.
+// The page objects in page order, through the newest version of each node,
+// as the engine finds them: a page the tree lists twice comes twice, and
+// the root's /Count is all it takes. A page written directly into a /Kids
+// array has no number and is left out (seitenIndirekt gives it one).
 QList<qint64> seitenObjekte(const PdfRoh& roh);
+// An update that makes every dictionary written directly into a /Kids array
+// of the page tree an object of its own, as the engine does when it loads
+// such a page, so that the passes can name every page; empty when there is
+// none.
+PdfNachtrag seitenIndirekt(const PdfRoh& roh);
 
 // The text of an object (or a trailer) with every reference written as
 // generation 0 ("12 0 R") to an object that `generationen` names at another

@@ -6,6 +6,8 @@
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 
+#include <QHash>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -204,74 +206,252 @@ std::optional<QDateTime> pdfDatumLesen(const QString& text) {
     return zeit;
 }
 
+namespace {
+
+// The engine's limit for its page count.
+constexpr qint64 maxSeiten = 1 << 20;
+
+// The parsed value of an object, or none where it does not parse.
+std::optional<PdfWert> objektWert(const PdfRoh& roh, qint64 nummer) {
+    try {
+        const std::optional<QByteArray> text = roh.objekt(nummer);
+        if (!text)
+            return std::nullopt;
+        return PdfParser(*text).wert();
+    } catch (const FormatFehler&) {
+        return std::nullopt;
+    }
+}
+
+std::shared_ptr<const PdfDict> alsDict(const QByteArray& text) {
+    try {
+        return PdfParser(text).wert().dict();
+    } catch (const FormatFehler&) {
+        return nullptr;
+    }
+}
+
+// The kids of a node of the page tree, as the engine takes them: the value
+// of its own /Kids when that is an array or refers to one. None when the
+// node is a page: it has no /Kids, or one that leads to no array. A
+// dictionary that does not parse is searched as text for its /Kids array.
+std::optional<PdfListe> kinderVon(const PdfRoh& roh, const QByteArray& text,
+                                  const std::shared_ptr<const PdfDict>& dict) {
+    if (dict) {
+        const PdfWert* kinder = dict->wert("/Kids");
+        if (!kinder)
+            return std::nullopt;
+        if (const std::shared_ptr<const PdfListe> liste = kinder->liste())
+            return *liste;
+        if (const std::optional<PdfVerweis> v = kinder->verweis())
+            if (const std::optional<PdfWert> w = objektWert(roh, v->nummer))
+                if (const std::shared_ptr<const PdfListe> liste = w->liste())
+                    return *liste;
+        return std::nullopt;
+    }
+    // The node's own /Kids only: one nested in one of its values (a damaged
+    // file's resources may carry one) makes no page a node.
+    const QByteArrayView d(text);
+    qsizetype start = -1;
+    if (const std::optional<QList<DictEintrag>> eintraege = dictEintraege(d)) {
+        for (const DictEintrag& e : *eintraege) {
+            const qsizetype klammer = leerEnde(d, e.wertStart, e.ende);
+            if (e.schluessel == "/Kids" && klammer < e.ende && d[klammer] == '[') {
+                start = klammer + 1;
+                break;
+            }
+        }
+    } else {
+        for (qsizetype k = d.indexOf("/Kids"); k >= 0 && start < 0; k = d.indexOf("/Kids", k + 1)) {
+            const qsizetype klammer = leerEnde(d, k + 5, d.size());
+            if (klammer < d.size() && d[klammer] == '[')
+                start = klammer + 1;
+        }
+    }
+    if (start < 0)
+        return std::nullopt;
+    qsizetype ende = d.indexOf(']', start);
+    if (ende < 0)
+        ende = d.size();
+    PdfListe kinder;
+    for (qsizetype i = start; i < ende;) {
+        if (!istZiffer(d[i]) || (i > start && istZiffer(d[i - 1]))) {
+            ++i;
+            continue;
+        }
+        if (const auto treffer = verweisAb(d, i, ende)) {
+            kinder.append(PdfVerweis{treffer->nummer});
+            i = treffer->ende;
+        } else {
+            ++i;
+        }
+    }
+    return kinder;
+}
+
+}  // namespace
+
 QList<qint64> seitenObjekte(const PdfRoh& roh) {
     const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
     if (!wurzel)
         throw Fehler(QStringLiteral("Trailer ohne /Root"));
     QList<qint64> seiten;
     const std::optional<QByteArray> katalog = roh.dict(*wurzel);
-    const std::optional<qint64> baum = katalog ? PdfRoh::verweis(*katalog, "/Pages") : std::nullopt;
+    if (!katalog)
+        return seiten;
+    // The root of the tree: a reference, or a node written into the catalog.
+    std::optional<PdfWert> baum;
+    if (const std::shared_ptr<const PdfDict> k = alsDict(*katalog)) {
+        if (const PdfWert* p = k->wert("/Pages"))
+            baum = *p;
+    } else if (const std::optional<qint64> p = PdfRoh::verweis(*katalog, "/Pages")) {
+        baum = PdfWert(PdfVerweis{*p});
+    }
     if (!baum)
         return seiten;
 
-    // Depth first with an own stack, so that no tree depth exhausts ours.
-    QSet<qint64> besucht;
-    std::vector<qint64> stapel{*baum};
-    while (!stapel.empty()) {
-        const qint64 knoten = stapel.back();
+    // The pages as the engine finds them: depth first in the order of the
+    // /Kids arrays, with an own stack, so that no tree depth exhausts ours.
+    // A page listed twice is a page twice; a node of the tree is walked
+    // once (so a node that lists itself or an ancestor ends), which keeps
+    // the walk linear however the nodes refer to each other.
+    // Each object is read once: what it turned out to be is kept, so that a
+    // page listed many times costs no more than its entries.
+    enum class Art { seite, knoten, nichts };
+    QHash<qint64, Art> gelesen;
+    std::optional<qint64> anzahl;
+    std::vector<PdfWert> stapel{*baum};
+    bool erster = true;
+    while (!stapel.empty() && qint64(seiten.size()) < maxSeiten) {
+        const PdfWert wert = std::move(stapel.back());
         stapel.pop_back();
-        if (besucht.contains(knoten))
-            continue;
-        besucht.insert(knoten);
-        const std::optional<QByteArray> dict = roh.dict(knoten);
-        if (!dict)
-            continue;
-        const QByteArrayView d(*dict);
-        qsizetype kinderStart = -1;
-        qsizetype kinderEnde = -1;
-        // The node's own /Kids: a /Kids nested in one of its values (a
-        // damaged file's resources may carry one) makes no page a node.
-        // Only a dictionary that does not parse is searched as text.
-        if (const std::optional<QList<DictEintrag>> eintraege = dictEintraege(d)) {
-            for (const DictEintrag& e : *eintraege) {
-                const qsizetype klammer = leerEnde(d, e.wertStart, e.ende);
-                if (e.schluessel == "/Kids" && klammer < e.ende && d[klammer] == '[') {
-                    kinderStart = klammer + 1;
-                    kinderEnde = e.ende;
-                    break;
-                }
-            }
-        } else {
-            for (qsizetype k = d.indexOf("/Kids"); k >= 0 && kinderStart < 0; k = d.indexOf("/Kids", k + 1)) {
-                const qsizetype klammer = leerEnde(d, k + 5, d.size());
-                if (klammer < d.size() && d[klammer] == '[')
-                    kinderStart = klammer + 1;
-            }
-        }
-        if (kinderStart < 0) {
-            seiten.append(knoten);
-            continue;
-        }
-        if (kinderEnde < 0)
-            kinderEnde = d.indexOf(']', kinderStart);
-        if (kinderEnde < 0)
-            kinderEnde = d.size();
-        std::vector<qint64> kinder;
-        for (qsizetype i = kinderStart; i < kinderEnde;) {
-            if (!istZiffer(d[i]) || (i > kinderStart && istZiffer(d[i - 1]))) {
-                ++i;
+        const std::optional<PdfVerweis> v = wert.verweis();
+        if (v) {
+            if (const auto art = gelesen.constFind(v->nummer); art != gelesen.constEnd()) {
+                if (*art == Art::seite)
+                    seiten.append(v->nummer);
                 continue;
             }
-            if (const auto treffer = verweisAb(d, i, kinderEnde)) {
-                kinder.push_back(treffer->nummer);
-                i = treffer->ende;
-            } else {
-                ++i;
-            }
+            gelesen.insert(v->nummer, Art::nichts);
         }
-        stapel.insert(stapel.end(), kinder.rbegin(), kinder.rend());
+        QByteArray text;
+        std::shared_ptr<const PdfDict> dict;
+        if (v) {
+            const std::optional<QByteArray> dictText = roh.dict(v->nummer);
+            if (!dictText)
+                continue;
+            text = *dictText;
+            dict = alsDict(text);
+        } else if ((dict = wert.dict())) {
+            text = pdf_objekte::pdfWertText(wert);
+        } else {
+            continue;
+        }
+        // The engine counts the pages its root says it has.
+        if (std::exchange(erster, false) && dict)
+            if (const PdfWert* zahl = dict->wert("/Count")) {
+                std::optional<qint64> n = zahl->ganzzahl();
+                if (const std::optional<PdfVerweis> zv = zahl->verweis())
+                    if (const std::optional<PdfWert> w = objektWert(roh, zv->nummer))
+                        n = w->ganzzahl();
+                if (n && *n > 0 && *n < maxSeiten)
+                    anzahl = n;
+            }
+        const std::optional<PdfListe> kinder = kinderVon(roh, text, dict);
+        if (!kinder) {
+            // A page; one written into its node has no number to name it.
+            if (v) {
+                gelesen.insert(v->nummer, Art::seite);
+                seiten.append(v->nummer);
+            }
+            continue;
+        }
+        if (v)
+            gelesen.insert(v->nummer, Art::knoten);
+        stapel.insert(stapel.end(), kinder->crbegin(), kinder->crend());
     }
+    if (anzahl && seiten.size() > *anzahl)
+        seiten.resize(*anzahl);
     return seiten;
+}
+
+PdfNachtrag seitenIndirekt(const PdfRoh& roh) {
+    const std::optional<qint64> wurzel = PdfRoh::verweis(roh.trailer(), "/Root");
+    const std::optional<QByteArray> katalogText = wurzel ? roh.dict(*wurzel) : std::nullopt;
+    const std::shared_ptr<const PdfDict> katalog = katalogText ? alsDict(*katalogText) : nullptr;
+    const PdfWert* baum = katalog ? katalog->wert("/Pages") : nullptr;
+    if (!baum)
+        return {};
+    QMap<qint64, QByteArray> objekte;
+    qint64 naechste = roh.groesse();
+    std::vector<qint64> stapel;
+    // The kids with every dictionary among them an object of its own, its
+    // own direct kids first; none when all were references already. Direct
+    // dictionaries nest no deeper than the parser reads.
+    const auto umwandeln = [&](const auto& selbst, const PdfListe& kinder) -> std::optional<PdfListe> {
+        PdfListe neu;
+        bool geaendert = false;
+        for (const PdfWert& kind : kinder) {
+            if (const std::optional<PdfVerweis> v = kind.verweis()) {
+                stapel.push_back(v->nummer);
+                neu.append(kind);
+                continue;
+            }
+            const std::shared_ptr<const PdfDict> d = kind.dict();
+            if (!d) {
+                neu.append(kind);
+                continue;
+            }
+            PdfDict eigen = *d;
+            if (const PdfWert* k = d->wert("/Kids"); k && k->liste())
+                if (std::optional<PdfListe> innen = selbst(selbst, *k->liste()))
+                    eigen.setzen("/Kids", PdfWert(std::move(*innen)));
+            const qint64 nummer = naechste++;
+            objekte.insert(nummer, pdf_objekte::pdfWertText(PdfWert(std::move(eigen))));
+            neu.append(PdfVerweis{nummer});
+            geaendert = true;
+        }
+        return geaendert ? std::optional<PdfListe>(std::move(neu)) : std::nullopt;
+    };
+    // A node with its kids made objects; none when nothing changed.
+    const auto knotenNeu = [&](const PdfDict& knoten) -> std::optional<PdfDict> {
+        const PdfWert* kinder = knoten.wert("/Kids");
+        if (!kinder || !kinder->liste())
+            return std::nullopt;
+        std::optional<PdfListe> neu = umwandeln(umwandeln, *kinder->liste());
+        if (!neu)
+            return std::nullopt;
+        PdfDict geaendert = knoten;
+        geaendert.setzen("/Kids", PdfWert(std::move(*neu)));
+        return geaendert;
+    };
+    if (const std::optional<PdfVerweis> v = baum->verweis()) {
+        stapel.push_back(v->nummer);
+    } else if (const std::shared_ptr<const PdfDict> d = baum->dict()) {
+        // A tree written into the catalog stays there, its kids made objects.
+        if (std::optional<PdfDict> neu = knotenNeu(*d)) {
+            PdfDict k = *katalog;
+            k.setzen("/Pages", PdfWert(std::move(*neu)));
+            objekte.insert(*wurzel, pdf_objekte::pdfWertText(PdfWert(std::move(k))));
+        }
+    }
+    QSet<qint64> besucht;
+    while (!stapel.empty()) {
+        const qint64 nummer = stapel.back();
+        stapel.pop_back();
+        if (besucht.contains(nummer))
+            continue;
+        besucht.insert(nummer);
+        const std::optional<QByteArray> text = roh.dict(nummer);
+        const std::shared_ptr<const PdfDict> knoten = text ? alsDict(*text) : nullptr;
+        if (!knoten)
+            continue;
+        if (std::optional<PdfDict> neu = knotenNeu(*knoten))
+            objekte.insert(nummer, pdf_objekte::pdfWertText(PdfWert(std::move(*neu))));
+    }
+    if (objekte.isEmpty())
+        return {};
+    return roh.nachtrag(objekte);
 }
 
 }  // namespace velmor::pdf_nachtrag

@@ -30,9 +30,9 @@ Zerlegt zerlegen(const QByteArray& text) {
     try {
         PdfParser parser(text);
         PdfWert wert = parser.wert();
-        qsizetype i = parser.pos();
-        while (i < text.size() && istPdfLeer(text[i]))
-            ++i;
+        // Comments after the value are white space ("% filler" before
+        // "endobj" in hand-written files).
+        qsizetype i = leerUndKommentareEnde(text, parser.pos());
         if (QByteArrayView(text).sliced(i).startsWith("stream")) {
             i += 6;
             if (QByteArrayView(text).sliced(i).startsWith("\r\n"))

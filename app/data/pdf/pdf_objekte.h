@@ -251,6 +251,9 @@ public:
     // "endobj" while its /Length does not lead there: the engine then ends
     // the stream at that "endobj" and reads less of it than other readers.
     bool endobjImStrom(qint64 nummer) const;
+    // Whether the stream's /Length reaches past the "endstream" where the
+    // engine ends its data (pdf_objekte::laengeUeberStromEnde).
+    bool ueberStromEnde(qint64 nummer) const;
     // The stream's data: inflated when its dictionary names /FlateDecode,
     // raw when it has no /Filter; none for other filters, corrupt data or
     // more than `max` bytes.
@@ -334,6 +337,13 @@ QByteArray entpacken(QByteArrayView daten, qint64 max, qint64* geleistet = nullp
 // they look for the end in the text, and the engine stops at the first
 // "endobj" as well as at "endstream".
 bool laengeEndetAmStromEnde(QByteArrayView text, qsizetype datenStart, std::optional<qint64> laenge);
+
+// Whether a stream's data run on past the point where the engine ends them:
+// the /Length does not end the data at "endstream", so the engine ends them
+// at the first "endstream" standing as a word of its own; the /Length
+// reaches past that keyword, and no "endobj" follows it. The engine then
+// shows and writes what stands before it, other readers the rest as well.
+bool laengeUeberStromEnde(QByteArrayView text, qsizetype datenStart, std::optional<qint64> laenge);
 
 // Internal steps, open for tests and for the fuzz targets.
 QByteArray _zahlText(double x);

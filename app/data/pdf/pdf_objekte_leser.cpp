@@ -160,6 +160,38 @@ bool laengeEndetAmStromEnde(QByteArrayView text, qsizetype datenStart, std::opti
 // part of a comment.
 constexpr qsizetype maxKommentarRueckblick = 256;
 
+bool laengeUeberStromEnde(QByteArrayView text, qsizetype datenStart, std::optional<qint64> laenge) {
+    if (!laenge || *laenge <= 0 || datenStart < 0 || datenStart > text.size() ||
+        *laenge > text.size() - datenStart || laengeEndetAmStromEnde(text, datenStart, laenge))
+        return false;
+    const qsizetype ziel = datenStart + qsizetype(*laenge);
+    // A keyword counts for the engine only with white space (or the text's
+    // ends) on both sides: "(endobj is text)" ends nothing.
+    const auto alleinstehend = [&](qsizetype k, qsizetype wortLaenge) {
+        return (k == 0 || istPdfLeer(text[k - 1])) && (k + wortLaenge >= text.size() || istPdfLeer(text[k + wortLaenge]));
+    };
+    qsizetype strom = text.indexOf("endstream", datenStart);
+    qsizetype obj = text.indexOf("endobj", datenStart);
+    while (strom >= 0 || obj >= 0) {
+        const bool istObj = strom < 0 || (obj >= 0 && obj < strom);
+        const qsizetype k = istObj ? obj : strom;
+        if (k >= ziel)
+            return false;
+        if (!alleinstehend(k, istObj ? 6 : 9)) {
+            if (istObj)
+                obj = text.indexOf("endobj", k + 1);
+            else
+                strom = text.indexOf("endstream", k + 1);
+            continue;
+        }
+        // Data cut at an "endobj" are a shape of their own (endobjImStrom).
+        if (istObj)
+            return false;
+        return !text.sliced(leerUndKommentareEnde(text, k + 9)).startsWith("endobj");
+    }
+    return false;
+}
+
 std::optional<ObjektKopf> _objektKopf(QByteArrayView text, qsizetype start) {
     for (qsizetype i = text.indexOf("obj", start); i >= 0; i = text.indexOf("obj", i + 3)) {
         if (i + 3 < text.size() && istWortzeichen(text[i + 3]))
@@ -386,9 +418,22 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
             pos = koerper;
             continue;
         }
-        qsizetype inhalt = koerper;
-        while (inhalt < objektEnde && istInhaltLeer(text[inhalt]))
-            ++inhalt;
+        // A comment counts as white space: one on the header line
+        // ("7 0 obj % Inhalt") does not hide the dictionary after it.
+        const auto ueberLeeres = [&](qsizetype i, auto leer) {
+            while (i < objektEnde) {
+                if (leer(text[i])) {
+                    ++i;
+                } else if (text[i] == '%') {
+                    while (i < objektEnde && text[i] != '\n' && text[i] != '\r')
+                        ++i;
+                } else {
+                    break;
+                }
+            }
+            return i;
+        };
+        const qsizetype inhalt = ueberLeeres(koerper, istInhaltLeer);
 
         bool stromObjekt = false;
         if (text.sliced(inhalt).startsWith("<<")) {
@@ -475,9 +520,7 @@ void PdfObjekte::_durchsuchen(QList<_ObjektStrom>& objektStroeme) {
         // length). The header itself is found by the next turn.
         if (const auto innen = naechsterKopf(koerper); innen && innen->start < objektEnde)
             objektEnde = innen->start;
-        qsizetype a = koerper;
-        while (a < objektEnde && istTrimmLeer(text[a]))
-            ++a;
+        const qsizetype a = ueberLeeres(koerper, istTrimmLeer);
         if (trimmFuer != objektEnde) {
             trimmFuer = objektEnde;
             trimmEnde = objektEnde;
@@ -741,6 +784,18 @@ bool PdfObjekte::endobjImStrom(qint64 nummer) const {
     const PdfWert* laenge = d ? d->wert("/Length") : nullptr;
     const std::optional<PdfWert> zahl = laenge ? aufloesen(*laenge) : std::nullopt;
     return !pdf_objekte::laengeEndetAmStromEnde(t, bereich->first, zahl ? zahl->ganzzahl() : std::nullopt);
+}
+
+bool PdfObjekte::ueberStromEnde(qint64 nummer) const {
+    const auto bereich = _stroeme.constFind(nummer);
+    if (bereich == _stroeme.constEnd())
+        return false;
+    const std::optional<PdfWert> o = objekt(nummer);
+    const std::shared_ptr<const PdfDict> d = o ? o->dict() : nullptr;
+    const PdfWert* laenge = d ? d->wert("/Length") : nullptr;
+    const std::optional<PdfWert> zahl = laenge ? aufloesen(*laenge) : std::nullopt;
+    return pdf_objekte::laengeUeberStromEnde(QByteArrayView(text()), bereich->first,
+                                             zahl ? zahl->ganzzahl() : std::nullopt);
 }
 
 std::optional<QByteArray> PdfObjekte::stromDaten(qint64 nummer, qint64 max) const {

@@ -96,6 +96,22 @@ inline QString utf16BeText(QByteArrayView bytes) {
     return text;
 }
 
+// Past the PDF white space and comments from i (a comment runs to the end
+// of its line and counts as white space).
+inline qsizetype leerUndKommentareEnde(QByteArrayView text, qsizetype i) {
+    while (i < text.size()) {
+        if (istPdfLeer(text[i])) {
+            ++i;
+        } else if (text[i] == '%') {
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+                ++i;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 inline qsizetype leerEnde(QByteArrayView text, qsizetype i, qsizetype grenze) {
     while (i < grenze && istLeer(text[i]))
         ++i;

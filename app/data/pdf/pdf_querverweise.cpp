@@ -57,18 +57,7 @@ qsizetype leerUeberspringen(QByteArrayView text, qsizetype i) {
 constexpr qsizetype maxVorDemKopf = 256;
 
 qsizetype vorDemKopfUeberspringen(QByteArrayView text, qsizetype i) {
-    const qsizetype grenze = std::min(text.size(), i + maxVorDemKopf);
-    while (i < grenze) {
-        if (istPdfLeer(text[i])) {
-            ++i;
-        } else if (text[i] == '%') {
-            while (i < grenze && text[i] != '\n' && text[i] != '\r')
-                ++i;
-        } else {
-            break;
-        }
-    }
-    return i;
+    return leerUndKommentareEnde(text.first(std::min(text.size(), i + maxVorDemKopf)), i);
 }
 
 std::optional<qint64> ganzzahl(const PdfDict& dict, QByteArrayView schluessel) {
@@ -721,6 +710,21 @@ bool PdfQuerverweise::endobjImStrom(qint64 nummer) const {
     if (ende < 0)
         ende = t.size();
     return t.sliced(i, ende - i).contains("endobj");
+}
+
+bool PdfQuerverweise::ueberStromEnde(qint64 nummer) const {
+    const auto eintrag = _eintraege.constFind(nummer);
+    if (eintrag == _eintraege.constEnd() || eintrag->ort < 0 || eintrag->index >= 0)
+        return false;
+    qsizetype nachDict = 0;
+    const std::optional<PdfWert> wert = _objektBei(qsizetype(eintrag->ort), nummer, &nachDict, true);
+    const std::shared_ptr<const PdfDict> dict = wert ? wert->dict() : nullptr;
+    const std::optional<qsizetype> anfang = dict ? _datenAnfang(nachDict) : std::nullopt;
+    if (!anfang)
+        return false;
+    const PdfWert* laenge = dict->wert("/Length");
+    const std::optional<PdfWert> zahl = laenge ? aufloesen(*laenge) : std::nullopt;
+    return pdf_objekte::laengeUeberStromEnde(_text, *anfang, zahl ? zahl->ganzzahl() : std::nullopt);
 }
 
 std::optional<QByteArray> PdfQuerverweise::stromDaten(qint64 nummer, qint64 max, bool roh) const {

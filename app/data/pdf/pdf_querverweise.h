@@ -102,6 +102,8 @@ public:
     // As PdfObjekte::endobjImStrom: the stream's /Length does not lead to
     // its "endstream", and its data up to there hold an "endobj".
     bool endobjImStrom(qint64 nummer) const;
+    // As PdfObjekte::ueberStromEnde.
+    bool ueberStromEnde(qint64 nummer) const;
     // The data of the stream object at an offset of the file: decoded as
     // object streams are (Flate, PNG and TIFF predictors), or with `roh` as
     // stored; none for an object that is no stream, another filter, or more

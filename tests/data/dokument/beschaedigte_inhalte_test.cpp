@@ -30,7 +30,11 @@ struct Fall {
     QByteArray inhalt;
     // Whether the open names page 2 as shown empty.
     bool leer;
+    // Whether it names page 2 as shown in part.
+    bool gekuerzt = false;
 };
+
+const QByteArray weiter = "BT /F1 12 Tf 10 50 Td (Weiter) Tj ET\n";
 
 }  // namespace
 
@@ -46,14 +50,39 @@ TEST(BeschaedigteInhalte, SeiteDieDieEngineLeerLiestWirdGemeldet) {
         {"Länge stimmt", "<< /Length " + QByteArray::number(13 + text.size()) + " >>", "%%EOF\nendobj\n" + text,
          false},
         {"nur %%EOF", "<< /Length 99 0 R >>", "%%EOF\n" + text, false},
+        // A /Length that reaches past an "endstream" in the data, into the
+        // drawing after it: the engine ends the stream at that keyword and
+        // shows the text before it only.
+        {"Länge über endstream", "<< /Length " + QByteArray::number(text.size() + 10 + 20) + " >>",
+         text + "endstream\n" + weiter, false, true},
+        {"Länge über endstream, Verweis", "<< /Length 8 0 R >>", text + "endstream\n" + weiter, false, true},
+        // A /Length a few bytes too long ends inside the closing keyword:
+        // the engine finds that keyword and reads the whole stream.
+        {"Länge etwas zu lang", "<< /Length " + QByteArray::number(text.size() + 4) + " >>", text, false},
+        {"Länge bis hinter endobj", "<< /Length " + QByteArray::number(text.size() + 24) + " >>", text, false},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        const QByteArray pdf = zweiteSeiteMitStrom(f.dict, f.inhalt);
-        // The peer reads the whole stream in every case.
-        EXPECT_EQ(test::seitenTexte(pdf), QStringList({"Vorne", "Hinten"}));
+        QByteArray pdf = zweiteSeiteMitStrom(f.dict, f.inhalt);
+        if (f.dict.contains("8 0 R"))
+            pdf = PdfRoh(pdf).nachtragen({{8, QByteArray::number(text.size() + 10 + 20)}});
+        // The peer reads the drawing of the whole stream.
+        const QStringList gelesen = test::seitenTexte(pdf);
+        ASSERT_EQ(gelesen.size(), 2);
+        EXPECT_EQ(gelesen[0], "Vorne");
+        EXPECT_TRUE(gelesen[1].startsWith("Hinten")) << gelesen[1].toStdString();
         auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "kaputt.pdf", {}));
         EXPECT_EQ(m->geoeffnet().leereSeiten, f.leer ? QList<int>{1} : QList<int>{});
+        EXPECT_EQ(m->geoeffnet().gekuerzteSeiten, f.gekuerzt ? QList<int>{1} : QList<int>{});
+        if (f.gekuerzt) {
+            // A save that writes the page anew writes what the engine read,
+            // and says so.
+            const SpeicherErgebnis e = test::warteAuf(dokument_speichern::schreiben(
+                *m, m->eintraege(), {.anhaengen = false, .mitAnmerkungen = true, .mitAnhaengen = true}));
+            EXPECT_TRUE(e.uebersprungen.contains(
+                sprache::trn("Inhalt der beschädigten Seite {0}|Inhalt der beschädigten Seiten {0}", 1, {"2"})))
+                << e.uebersprungen.join(", ").toStdString();
+        }
         test::warteAuf(m->dispose());
     }
 }

@@ -11,6 +11,8 @@
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -51,6 +53,49 @@ QByteArray abgebrochenerKatalog() {
            "stream\n" + QByteArray(200, '0') + "\nendobj\ntrailer\n<< /Root 1 0 R >>\n";
 }
 
+// One page with its resources and content, in the objects 3 to 5.
+QList<std::pair<qint64, QByteArray>> seiteMitText() {
+    return {
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>"},
+        {4, "<< /Length 35 >>\nstream\nBT /F1 12 Tf 10 100 Td (Eins) Tj ET\nendstream"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    };
+}
+
+// Every object header line carries a comment ("1 0 obj % Einstieg %"), and
+// so do the lines of the dictionaries, as in hand-written test files.
+QByteArray kommentareAnDenKoepfen() {
+    QList<std::pair<qint64, QByteArray>> objekte{
+        {1, "% Einstieg %\n<< /Type /Catalog % Katalog %\n /Pages 2 0 R % Baum (Wurzel %\n>>\n% Füller %"},
+        {2, "% Baum %\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+    };
+    for (auto [nummer, text] : seiteMitText())
+        objekte.append({nummer, "% Objekt %\n" + text});
+    QByteArray pdf = test::pdfAusNummerierten(objekte);
+    // Onto the header lines, every offset kept.
+    pdf.replace(" 0 obj\n%", " 0 obj %");
+    return pdf;
+}
+
+// The page tree lists its one page object twice: two pages for the engine.
+QByteArray seiteZweimal() {
+    return test::pdfAusNummerierten(QList<std::pair<qint64, QByteArray>>{
+                                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                        {2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}} +
+                                    seiteMitText());
+}
+
+// The page written into the /Kids array of its node, not an object of its
+// own: the engine reads it (and makes it one when it loads it).
+QByteArray seiteImKnoten() {
+    QList<std::pair<qint64, QByteArray>> objekte = seiteMitText();
+    const QByteArray seite = objekte.takeFirst().second;
+    return test::pdfAusNummerierten(QList<std::pair<qint64, QByteArray>>{
+                                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                        {2, "<< /Type /Pages /Kids [" + seite + "] /Count 1 >>"}} +
+                                    objekte);
+}
+
 }  // namespace
 
 TEST(SeitenbaumDurchgaenge, WasEinDurchgangNichtSchreibenKannWirdGenannt) {
@@ -82,18 +127,26 @@ TEST(SeitenbaumDurchgaenge, WasEinDurchgangNichtSchreibenKannWirdGenannt) {
         // Whether every pass must write its part: the passes' reader can
         // follow this page tree.
         bool lesbar;
+        int seiten = 1;
     };
     const QList<Datei> dateien{
-        {"Baum im Katalog", katalogMitBaum(), false},
+        {"Baum im Katalog", katalogMitBaum(), true},
         {"/Kids in den Ressourcen", kidsInDenRessourcen(), true},
         {"abgebrochener Katalog", abgebrochenerKatalog(), false},
+        {"Kommentare an den Köpfen", kommentareAnDenKoepfen(), true},
+        {"Seite zweimal im Baum", seiteZweimal(), true, 2},
+        {"Seite im Knoten", seiteImKnoten(), true},
+        // qpdf's form for reading, with the objects in object streams, each
+        // after a comment of its own.
+        {"kommentierte Objektströme", test::qpdfUmschreiben(seiteZweimal(), {"--qdf", "--object-streams=generate"}),
+         true, 2},
     };
     for (const Datei& d : dateien) {
         for (const Fall& f : faelle) {
             for (const bool anhaengen : {true, false}) {
                 SCOPED_TRACE(std::string(d.name) + ", " + f.name + (anhaengen ? ", update" : ", rewrite"));
                 auto m = test::warteAuf(dokument_laden::oeffnen(d.pdf, "katalog.pdf", {}));
-                ASSERT_EQ(m->seitenzahl(), 1);
+                ASSERT_EQ(m->seitenzahl(), d.seiten);
                 f.aendern(*m);
                 const SpeicherErgebnis e = test::warteAuf(dokument_speichern::schreiben(
                     *m, m->eintraege(), {.anhaengen = anhaengen, .mitAnmerkungen = true, .mitAnhaengen = true}));
@@ -106,5 +159,33 @@ TEST(SeitenbaumDurchgaenge, WasEinDurchgangNichtSchreibenKannWirdGenannt) {
                 test::warteAuf(m->dispose());
             }
         }
+    }
+}
+
+// Comments on the header lines of the catalog and the page tree change
+// nothing a save may do: without page changes it appends its update, and
+// neither that nor a save that writes the file anew leaves anything out.
+TEST(SeitenbaumDurchgaenge, KommentareAnDenKoepfenAendernDasSpeichernNicht) {
+    const QByteArray pdf = kommentareAnDenKoepfen();
+    for (const bool anhaengen : {true, false}) {
+        SCOPED_TRACE(anhaengen ? "update" : "rewrite");
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "kommentare.pdf", {}));
+        QList<LesezeichenPtr> zeichen = test::warteAuf(lesezeichen_bearbeitung::lesezeichen(*m));
+        zeichen << Lesezeichen::neu("Neu", 0, LesezeichenZiel{m->quellen()[0], 1});
+        lesezeichen_bearbeitung::lesezeichenSetzen(*m, zeichen);
+        // The editor's save appends where it can; the other way writes every
+        // page anew.
+        const SpeicherErgebnis e = test::warteAuf(
+            anhaengen ? dokument_speichern::speichern(*m, true, true)
+                      : dokument_speichern::schreiben(*m, m->eintraege(), {.mitAnmerkungen = true, .mitAnhaengen = true}));
+        EXPECT_TRUE(e.uebersprungen.isEmpty()) << e.uebersprungen.join(", ").toStdString();
+        EXPECT_EQ(e.angehaengt, anhaengen);
+        if (anhaengen)
+            EXPECT_TRUE(e.pdf.startsWith(pdf));
+        const QJsonArray umriss = test::qpdfJson(e.pdf, {"outlines"}).value("outlines").toArray();
+        ASSERT_EQ(umriss.size(), 1);
+        EXPECT_EQ(umriss[0].toObject().value("title").toString(), "Neu");
+        EXPECT_EQ(test::qpdfPruefen(e.pdf).first, 0);
+        test::warteAuf(m->dispose());
     }
 }

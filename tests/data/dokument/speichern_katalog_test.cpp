@@ -13,6 +13,7 @@
 #include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 
 #include <QJsonArray>
@@ -383,4 +384,34 @@ TEST(SpeichernKatalog, GeschuetztOhneAenderungBleibtDieDatei) {
     const SpeicherErgebnis zurueck = test::warteAuf(dokument_speichern::speichern(*m, true, true));
     EXPECT_TRUE(zurueck.pdf == geschuetzt);
     test::warteAuf(m->dispose());
+}
+
+// A form without fields whose XFA array holds one stream with a dictionary
+// that does not read: a rewrite carries the catalog's other entries and
+// every other part of the form, and leaves out that stream alone, named.
+TEST(SpeichernKatalog, UnlesbarerXfaStromKostetNurSichSelbst) {
+    const QByteArray pdf = datei(dreiSeiten(
+        "/AcroForm 10 0 R /Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >> /NeedsRendering true",
+        {{10, "<< /XFA [(preamble) 11 0 R (template) 12 0 R (postamble) 13 0 R] >>"},
+         {11, strom("<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\">")},
+         {12, "<< {{streamlen}} >>\nstream\n<template/>\nendstream"},
+         {13, strom("</xdp:xdp>")}}));
+    const SpeicherErgebnis s = gespeichert(pdf, Weise::geloescht);
+    EXPECT_EQ(s.uebersprungen, QStringList{sprache::trn("unlesbares Objekt {0} der Datei|unlesbare Objekte {0} der "
+                                                        "Datei",
+                                                        1, {"12"})});
+    const Objekte o = objekte(s.pdf);
+    const QJsonObject katalog = o.katalog();
+    EXPECT_TRUE(katalog.value("/NeedsRendering").toBool());
+    EXPECT_EQ(o.dict(o.dict(katalog.value("/Extensions")).value("/ADBE")).value("/ExtensionLevel").toInt(), 8);
+    // The readable parts of the form come along, the unreadable one is null.
+    const QJsonArray xfa = o.wert(o.dict(katalog.value("/AcroForm")).value("/XFA")).toArray();
+    ASSERT_EQ(xfa.size(), 6);
+    const auto istStrom = [&](const QJsonValue& v) {
+        return o.alle.value("obj:" + v.toString()).toObject().contains("stream");
+    };
+    EXPECT_TRUE(istStrom(xfa[1]));
+    EXPECT_TRUE(o.wert(xfa[3]).isNull()) << o.wert(xfa[3]).toString().toStdString();
+    EXPECT_TRUE(istStrom(xfa[5]));
+    EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
 }

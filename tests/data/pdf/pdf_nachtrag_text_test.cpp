@@ -5,6 +5,7 @@
 #include "data/pdf/pdf_objekte.h"
 #include "gemeinsam/pdf_bauen.h"
 
+#include <QSet>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -154,4 +155,75 @@ TEST(SeitenObjekte, TiefeBaeumeDoppelteKnotenUndNeuesteFassungen) {
     }
     const PdfRoh ohneSeiten(test::pdfAusNummerierten({{1, "<< /Type /Catalog >>"}}));
     EXPECT_TRUE(seitenObjekte(ohneSeiten).isEmpty());
+}
+
+// The pages as the engine finds them, read through the objects' values: a
+// comment is white space wherever it stands, a page listed twice is two
+// pages, the tree may stand in the catalog or its kids behind a reference,
+// and the root's count is all the engine takes.
+TEST(SeitenObjekte, WieDieEngineSieFindet) {
+    const QByteArray seite = "<< /Type /Page /Parent 2 0 R >>";
+    struct Fall {
+        const char* name;
+        QList<std::pair<qint64, QByteArray>> objekte;
+        QList<qint64> seiten;
+    };
+    const QList<Fall> faelle{
+        {"Kommentare an den Köpfen",
+         {{1, "% Einstieg %\n<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "% Baum %\n<< /Type /Pages % (Klammer\n /Kids [3 0 R % erste\n 4 0 R] /Count 2 >>\n% Füller"},
+          {3, "% Seite %\n" + seite},
+          {4, "%\n" + seite}},
+         {3, 4}},
+        {"Seite zweimal",
+         {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>"},
+          {3, seite}, {4, seite}},
+         {3, 4, 3}},
+        {"Kinder hinter Verweis",
+         {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids 5 0 R /Count 2 >>"}, {3, seite},
+          {4, seite}, {5, "[4 0 R 3 0 R]"}},
+         {4, 3}},
+        {"Baum im Katalog",
+         {{1, "<< /Type /Catalog /Pages << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> >>"}, {3, seite}, {4, seite}},
+         {3, 4}},
+        {"Zählung kleiner als der Baum",
+         {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>"},
+          {3, seite}, {4, seite}},
+         {3}},
+        {"Knoten listet sich selbst",
+         {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [2 0 R 3 0 R 6 0 R] >>"},
+          {3, seite}, {6, "<< /Type /Pages /Kids [2 0 R 4 0 R] >>"}, {4, seite}},
+         {3, 4}},
+    };
+    for (const Fall& f : faelle) {
+        QByteArray pdf = test::pdfAusNummerierten(f.objekte);
+        // Comments on the header lines themselves ("1 0 obj % …"), with
+        // every offset kept.
+        pdf.replace(" 0 obj\n%", " 0 obj %");
+        EXPECT_EQ(seitenObjekte(PdfRoh(pdf)), f.seiten) << f.name;
+    }
+}
+
+// Pages written into the /Kids arrays, also below a node written there and
+// in a tree written into the catalog, become objects of their own; the
+// walk then names them in their order.
+TEST(SeitenObjekte, SeitenImKnotenWerdenObjekte) {
+    const QByteArray seite = "<< /Type /Page /MediaBox [0 0 200 200] >>";
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages << /Type /Pages /Kids [2 0 R " + seite + "] /Count 4 >> >>"},
+        {2, "<< /Type /Pages /Kids [" + seite + " 3 0 R << /Type /Pages /Kids [" + seite + "] >>] /Count 3 >>"},
+        {3, seite},
+    });
+    const PdfRoh roh(pdf);
+    EXPECT_EQ(seitenObjekte(roh), QList<qint64>{3});
+    QByteArray neu = pdf;
+    seitenIndirekt(roh).anhaengenAn(neu);
+    const QList<qint64> seiten = seitenObjekte(PdfRoh(neu));
+    ASSERT_EQ(seiten.size(), 4);
+    EXPECT_EQ(seiten[1], 3);
+    EXPECT_EQ(QSet<qint64>(seiten.begin(), seiten.end()).size(), 4);
+    for (const qint64 n : seiten)
+        EXPECT_TRUE(PdfRoh(neu).dict(n).value_or("").contains("/Type /Page")) << n;
+    // Nothing to do: no update.
+    EXPECT_TRUE(seitenIndirekt(PdfRoh(neu)).bytes().isEmpty());
 }

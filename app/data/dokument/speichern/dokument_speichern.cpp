@@ -1018,10 +1018,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             if (stand->basis && std::any_of(seiten.cbegin(), seiten.cend(), [](const SeitenQuelle& s) {
                     return s.drehung != s.dateiDrehung;
                 })) {
-                // The walk names each object once: fewer objects than pages
-                // means some stand for several.
+                // The walk names a page object as often as the tree lists
+                // it; one named twice stands for several pages.
                 const QList<qint64> objekte = pdf_nachtrag::seitenObjekte(*stand->basis);
-                if (objekte.size() != seiten.size())
+                if (objekte.size() != seiten.size() || QSet<qint64>(objekte.begin(), objekte.end()).size() != objekte.size())
                     throw FormatFehler(QStringLiteral("Gedrehte Seite teilt ihr Objekt mit einer anderen"));
             }
             // The engine writes references by number only: objects the file
@@ -1113,6 +1113,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  return dokument_werkzeuge::papierUnterlegen(d, farben, n);
                              }});
         }
+        // Pages written into their node get a number first: the passes after
+        // name pages by it.
+        schritte.append({sprache::tr("Seitenbaum"), true, {}, [](const PdfRoh& r) { return pdf_nachtrag::seitenIndirekt(r); }});
         schritte.append({durchgangName(2), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::annotationenIndirekt(r); }});
         schritte.append({durchgangName(3), true, {}, [](const PdfRoh& r) { return anmerkungen_nachtrag::korrekturenSchreiben(r); }});
         if (!groessen.isEmpty())
@@ -1301,6 +1304,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // and scripts too unless the user changed those lists. A redacted
         // file takes nothing along that might hold what was cut.
         const auto oeffnenEntfallen = std::make_shared<bool>(false);
+        const auto unlesbar = std::make_shared<QList<qint64>>();
         if (auftrag.mitAnmerkungen && !anhaengen && !m.quellen().isEmpty() && schwaerzung.isEmpty()) {
             const QuellDokumentPtr& erste = m.quellen().first();
             if (const std::optional<QByteArray> quelle = dokument_laden::rohdaten(*erste)) {
@@ -1315,10 +1319,12 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                 if (m.stand(AenderungsArt::skripte) != 0)
                     eigeneBaeume.insert("/JavaScript");
                 schritte.append({durchgangName(17), true,
-                                 alsNachtrag([q = *quelle, herkunft, eigeneBaeume, oeffnenEntfallen](const QByteArray& d) {
+                                 alsNachtrag([q = *quelle, herkunft, eigeneBaeume, oeffnenEntfallen,
+                                              unlesbar](const QByteArray& d) {
                                      katalog_uebernahme::Uebernahme u =
                                          katalog_uebernahme::katalogUebernehmen(d, q, herkunft, eigeneBaeume);
                                      *oeffnenEntfallen = u.oeffnenEntfallen;
+                                     *unlesbar = u.unlesbar;
                                      return std::move(u.pdf);
                                  })});
             }
@@ -1331,13 +1337,23 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // The open action showed a page that is no longer there.
         if (*oeffnenEntfallen)
             stand->uebersprungen.append(sprache::tr("Aktion beim Öffnen (ihre Seite fehlt)"));
+        // What the carry-over left behind because it does not read; the
+        // rest of the catalog came along.
+        if (!unlesbar->isEmpty()) {
+            QStringList nummern;
+            for (const qint64 n : std::as_const(*unlesbar))
+                nummern << QString::number(n);
+            nummern.removeDuplicates();
+            stand->uebersprungen.append(sprache::trn("unlesbares Objekt {0} der Datei|unlesbare Objekte {0} der Datei",
+                                                     nummern.size(), {nummern.join(QStringLiteral(", "))}));
+        }
         if (!selbst)
             throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
         // Pages the open named as damaged and shown empty are written as
         // the engine reads them when the pages are written anew; an update
         // keeps their content streams as they are.
         if (!anhaengen && !m.quellen().isEmpty()) {
-            const QList<int>& leer = m.geoeffnet().leereSeiten;
+            const QList<int> leer = m.geoeffnet().leereSeiten + m.geoeffnet().gekuerzteSeiten;
             QStringList nummern;
             for (qsizetype j = 0; j < eintraege.size() && !leer.isEmpty(); ++j) {
                 const QuellSeite& seite = *eintraege[j]->seite;

@@ -130,8 +130,16 @@ void nachtraegePruefen(const QByteArray& daten, const std::shared_ptr<const PdfR
             return wert ? pdf_objekte::zeichen::verweisAb(*wert, 0, wert->size()) : std::nullopt;
         };
         const auto wurzel = verweis(roh.trailer(), "/Root");
-        const auto baum = verweis(wurzel ? roh.dict(wurzel->nummer) : std::nullopt, "/Pages");
-        const std::optional<QByteArray> knoten = baum ? roh.dict(baum->nummer) : std::nullopt;
+        const std::optional<QByteArray> katalog = wurzel ? roh.dict(wurzel->nummer) : std::nullopt;
+        // The tree's root is an object of its own, or written into the
+        // catalog, where the engine finds it as well.
+        std::optional<QByteArray> knoten;
+        if (const auto baum = verweis(katalog, "/Pages"))
+            knoten = roh.dict(baum->nummer);
+        else if (const std::optional<QByteArray> direkt = katalog ? pdf_nachtrag::eintragWert(*katalog, "/Pages")
+                                                                  : std::nullopt;
+                 direkt && direkt->trimmed().startsWith("<<"))
+            knoten = direkt->trimmed();
         const std::optional<QByteArray> anzahl = knoten ? pdf_nachtrag::eintragWert(*knoten, "/Count") : std::nullopt;
         if (!anzahl || anzahl->trimmed() != QByteArray::number(seiten))
             throw unlesbar();

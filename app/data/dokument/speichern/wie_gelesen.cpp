@@ -136,19 +136,7 @@ public:
     }
 
 private:
-    qsizetype leer(qsizetype i) const {
-        while (i < _t.size()) {
-            if (istPdfLeer(_t[i])) {
-                ++i;
-            } else if (_t[i] == '%') {
-                while (i < _t.size() && _t[i] != '\n' && _t[i] != '\r')
-                    ++i;
-            } else {
-                break;
-            }
-        }
-        return i;
-    }
+    qsizetype leer(qsizetype i) const { return leerUndKommentareEnde(_t, i); }
     qsizetype wortEnde(qsizetype i) const {
         while (i < _t.size() && !istPdfLeer(_t[i]) && !istPdfTrenner(_t[i]))
             ++i;
