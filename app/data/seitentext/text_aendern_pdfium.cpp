@@ -269,11 +269,16 @@ struct LaufPlan {
     // A run of a paragraph's line is not squeezed: where its text does not
     // fit, the paragraph is set anew.
     bool imAbsatz = false;
+    // How far right the run's text may reach unsqueezed when the line has
+    // free room beside it (0: none).
+    double frei = 0;
 };
 
 // A run's new text compressed along the baseline harder than this no
-// longer reads as the page's text: such a change is refused.
-constexpr double k_kleinsterFaktor = 0.8;
+// longer reads as the page's text: such a change is refused. A stretch of
+// words set among kept ones is set anew as a whole below its own limit.
+constexpr double k_kleinsterFaktor = 0.6;
+constexpr double k_kleinsterStreckenFaktor = 0.7;
 // A line of a paragraph is compressed at most by what no reader sees.
 constexpr double k_absatzFaktor = 0.97;
 
@@ -484,7 +489,7 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
         if (ende && (rechts - start) / gesamt < 1.05)
             faktor = (rechts - start) / gesamt;
         // A stretch squeezed harder reads worse than a run set anew.
-        if (!(faktor >= kleinsterFaktor(plan)))
+        if (!(faktor >= (plan.imAbsatz ? k_absatzFaktor : k_kleinsterStreckenFaktor)))
             return std::nullopt;
         double x = start;
         for (qsizetype i = von; i <= letzter; ++i) {
@@ -506,7 +511,7 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
 // Lays a planned run's new text out where its object stands, without
 // changing the page: the objects it becomes. None when the text fits its
 // room only compressed below the run's smallest factor.
-std::optional<QList<Stueck>> laufStuecke(FPDF_DOCUMENT dokument, const LaufPlan& plan, EngineArena& arena) {
+std::optional<QList<Stueck>> laufStueckeBis(FPDF_DOCUMENT dokument, const LaufPlan& plan, EngineArena& arena) {
     const PdfiumBindungen& p = pd();
     if (plan.neu.trimmed().isEmpty())
         return QList<Stueck>();
@@ -553,6 +558,21 @@ std::optional<QList<Stueck>> laufStuecke(FPDF_DOCUMENT dokument, const LaufPlan&
     for (const auto& [text, x] : g.stuecke)
         stuecke << Stueck{text, stueckMatrix(m, x, g.faktor), plan.satz.schrift};
     return stuecke;
+}
+
+// The run laid out in its room; a line's last run with free room beside it
+// takes that room where its text then needs no squeezing.
+std::optional<QList<Stueck>> laufStuecke(FPDF_DOCUMENT dokument, const LaufPlan& plan, EngineArena& arena) {
+    if (plan.frei > plan.rechts) {
+        LaufPlan weit = plan;
+        weit.rechts = plan.frei;
+        const double a = matrixVon(plan.teil.eintrag.objekt).a;
+        const std::optional<QList<Stueck>> stuecke = laufStueckeBis(dokument, weit, arena);
+        if (stuecke && std::all_of(stuecke->cbegin(), stuecke->cend(),
+                                   [&](const Stueck& st) { return st.m.a >= a * 0.999f; }))
+            return stuecke;
+    }
+    return laufStueckeBis(dokument, plan, arena);
 }
 
 // Sets a laid-out run in place of its object: new objects follow it in the
@@ -739,8 +759,8 @@ std::optional<ZeilenPlan> zeilePlanen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, c
         plan->imAbsatz = imAbsatz;
         // The last run of a line of its own may take the room beside it.
         if (!imAbsatz && k + 1 == teile.size() && !texte[k].trimmed().isEmpty())
-            plan->rechts = std::max(plan->rechts, freiRechts(seite, zeileEintraege, _zeilenRahmen(zeileEintraege),
-                                                             _sichtbareGroesse(teile[k].eintrag.objekt)));
+            plan->frei = freiRechts(seite, zeileEintraege, _zeilenRahmen(zeileEintraege),
+                                    _sichtbareGroesse(teile[k].eintrag.objekt));
         zeile.plaene.append(std::move(plan));
         zeile.stuecke.append(QList<Stueck>());
     }

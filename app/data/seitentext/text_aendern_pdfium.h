@@ -72,8 +72,9 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
 // Without a new font or size only the line's objects whose text changed
 // are set again, each in its own font, within its old width (and that of
 // the objects after it whose text went into it; the line's last run also
-// the free room beside it); a text that would have to be squeezed to less
-// than 0.8 of its width there is refused. `imAbsatz`: the line is one of
+// the free room beside it where it needs no squeezing there); a text that
+// would have to be squeezed to less than 0.6 of its width there is
+// refused. `imAbsatz`: the line is one of
 // a paragraph, whose text is not squeezed (at most to 0.97) and whose
 // last run keeps its width: where it does not fit, the caller sets the
 // paragraph anew.
