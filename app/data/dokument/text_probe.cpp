@@ -62,13 +62,7 @@ QString probeMeldung(const Probe& probe) {
 
 QFuture<SchriftVorschau> aenderungPruefen(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {
     const int index = seitenNummer - 1;
-    std::optional<QString> muster;
-    if (aenderung->silbentrennung && aenderung->absatzZeilen) {
-        try {
-            muster = Silbentrennung::musterText().result();
-        } catch (...) {
-        }
-    }
+    const std::optional<QString> muster = anmerkungen_schreiben::_trennmusterFuer(*aenderung);
     return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung, muster](FPDF_DOCUMENT dokument) {
         const Silbentrennung::Zeiger trennung = muster ? Silbentrennung::ausText(*muster) : nullptr;
         const SchriftDateien dateien = SchriftDateien::system();

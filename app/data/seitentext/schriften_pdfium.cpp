@@ -377,17 +377,19 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
     return {ersatz, {}, wahl->fehlend};
 }
 
+std::optional<QString> _trennmusterFuer(const TextAenderung& aenderung) {
+    if (!aenderung.silbentrennung || !aenderung.absatzZeilen)
+        return std::nullopt;
+    try {
+        return Silbentrennung::musterText().result();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {
     const int index = seitenNummer - 1;
-    // A paragraph is wrapped as the pass will wrap it, hyphenated where it
-    // asks for it.
-    std::optional<QString> muster;
-    if (aenderung->silbentrennung && aenderung->absatzZeilen) {
-        try {
-            muster = Silbentrennung::musterText().result();
-        } catch (...) {
-        }
-    }
+    const std::optional<QString> muster = _trennmusterFuer(*aenderung);
     return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung, muster](FPDF_DOCUMENT dokument) {
         const Silbentrennung::Zeiger trennung = muster ? Silbentrennung::ausText(*muster) : nullptr;
         const SchriftVorschau v =

@@ -159,6 +159,10 @@ double _sichtbareGroesse(FPDF_PAGEOBJECT objekt);
 // the page has room for below it.
 // The change's own font choice plays no part. Page number counted from 1.
 QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung);
+// The hyphenation patterns a check of the change needs to wrap it as the
+// pass will (a paragraph change that asks for hyphenation); none otherwise
+// or when they cannot be read.
+std::optional<QString> _trennmusterFuer(const TextAenderung& aenderung);
 // Its worker half, with the installed fonts to consider and the
 // hyphenation a paragraph change asks for; `imAbsatz`: the change is the
 // part of a paragraph change within one of its lines, which the pass does
