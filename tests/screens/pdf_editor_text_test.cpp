@@ -256,6 +256,36 @@ TEST_F(PdfEditorText, ZeichenOhneSchriftNennenHinweisUndSpeichernGleich) {
     EXPECT_FALSE(text.contains(QString::fromUcs4(U"\U00010000"))) << text.toStdString();
 }
 
+// A character no font has, typed into a line whose own font has all the
+// rest: the line keeps its font (a stand-in lacking it as well would only
+// change its look); where that character was all that changed, the line
+// stays as it was and the character is named.
+TEST_F(PdfEditorText, ZeichenOhneSchriftLaesstDieZeileInIhrerSchrift) {
+    const QList<TextZeile> z = gezeigt(1);
+    ASSERT_GE(z.size(), 2);
+    const QString u10000 = QString::fromUcs4(U"\U00010000");
+    test::warteAuf(editor->seitentext()._textUebernehmen(
+        0, std::make_shared<const TextAenderung>(
+               TextAenderung{.rechteck = z[1].rechteck, .alt = z[1].text, .neu = "Zweite Zeile" + u10000 + " der Seite"})));
+    EXPECT_TRUE(meldungIst("Keine Schrift hat die Zeichen U+10000; die Änderung wird nicht übernommen."))
+        << meldung().toStdString();
+    EXPECT_TRUE(bearbeitung->eintraege()[0]->texte.isEmpty());
+
+    test::warteAuf(editor->seitentext()._textUebernehmen(
+        0, std::make_shared<const TextAenderung>(
+               TextAenderung{.rechteck = z[1].rechteck, .alt = z[1].text, .neu = "Zweite Zeile dieser Seite" + u10000})));
+    EXPECT_TRUE(meldungIst("Text geändert, Schrift: Helvetica; keine Schrift hat die Zeichen U+10000, sie fehlen im "
+                           "gespeicherten Text"))
+        << meldung().toStdString();
+    ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+    aktionen->speichern();
+    EXPECT_TRUE(meldungIst("Gespeichert ohne Zeichen U+10000 auf Seite 1 (Schrift Helvetica): Text.pdf"))
+        << meldung().toStdString();
+    const QString text = pdftotext(pfad);
+    EXPECT_TRUE(text.contains(QStringLiteral("Zweite Zeile dieser Seite"))) << text.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(test::programmAusgabe("pdffonts", {"DATEI"}, test::dateiLesen(pfad))).contains("Liberation"));
+}
+
 TEST_F(PdfEditorText, AntippenNachAenderungLiestDenNeuenText) {
     const QList<TextZeile> z = gezeigt(1);
     // A change stored; its rendering has not reached the viewer when the

@@ -496,12 +496,20 @@ std::shared_ptr<const PdfListe> annotListe(const PdfRoh& roh, PdfAenderungen& a,
     }
 }
 
-// The fonts the appearances of the page's anchors name.
-QSet<qint64> ankerSchriften(const PdfRoh& roh, PdfAenderungen& a, qint64 seite) {
+// The fonts the appearances of the page's anchors name, and the font of
+// each key an anchor carries (a key two anchors of different fonts carry
+// stands for neither).
+struct Anker {
     QSet<qint64> schriften;
+    QHash<QByteArray, qint64> nachKennung;
+};
+
+Anker ankerSchriften(const PdfRoh& roh, PdfAenderungen& a, qint64 seite) {
+    Anker anker;
     const std::shared_ptr<const PdfListe> liste = annotListe(roh, a, seite);
     if (!liste)
-        return schriften;
+        return anker;
+    QSet<QByteArray> doppelt;
     for (const PdfWert& w : *liste) {
         const std::shared_ptr<const PdfDict> annot = alsAnker(roh, w);
         if (!annot)
@@ -514,14 +522,28 @@ QSet<qint64> ankerSchriften(const PdfRoh& roh, PdfAenderungen& a, qint64 seite) 
             const std::shared_ptr<const PdfDict> form = stromDict ? PdfParser(*stromDict).wert().dict() : nullptr;
             const std::shared_ptr<const PdfDict> res = form ? dictVon(roh, form->wert("/Resources")) : nullptr;
             const std::shared_ptr<const PdfDict> fonts = res ? dictVon(roh, res->wert("/Font")) : nullptr;
-            if (fonts)
-                for (const auto& [name, wert] : *fonts)
-                    if (const std::optional<PdfVerweis> v = wert.verweis())
-                        schriften.insert(v->nummer);
+            if (!fonts)
+                continue;
+            QSet<qint64> eigene;
+            for (const auto& [name, wert] : *fonts)
+                if (const std::optional<PdfVerweis> v = wert.verweis())
+                    eigene.insert(v->nummer);
+            anker.schriften.unite(eigene);
+            const std::optional<PdfWert> wert =
+                aufgeloest(roh, *annot->wert("/" + QByteArray(schrift_kennung::k_anker)));
+            const QByteArray kennung = wert && wert->zeichenkette() ? wert->zeichenkette()->bytes : QByteArray();
+            if (kennung.isEmpty() || eigene.size() != 1)
+                continue;
+            const qint64 schrift = *eigene.cbegin();
+            if (const auto it = anker.nachKennung.constFind(kennung); it != anker.nachKennung.cend() && *it != schrift)
+                doppelt.insert(kennung);
+            anker.nachKennung.insert(kennung, schrift);
         } catch (const FormatFehler&) {
         }
     }
-    return schriften;
+    for (const QByteArray& k : std::as_const(doppelt))
+        anker.nachKennung.remove(k);
+    return anker;
 }
 
 // Takes the anchors of the fonts out of the page's annotations.
@@ -891,7 +913,8 @@ PdfNachtrag trennen(const PdfRoh& roh, const QList<int>& seiten) {
         // A page that kept its own streams needs no anchors: they still
         // name every font of the page, and its resources say which fonts
         // those are.
-        QSet<qint64> bevorzugt = ankerSchriften(roh, aenderungen, seite);
+        const Anker anker = ankerSchriften(roh, aenderungen, seite);
+        QSet<qint64> bevorzugt = anker.schriften;
         if (bevorzugt.isEmpty())
             if (const std::optional<SchriftRessourcen> r = ressourcenLesen(aenderungen, seite))
                 for (const qint64 n : r->namen)
@@ -912,7 +935,13 @@ PdfNachtrag trennen(const PdfRoh& roh, const QList<int>& seiten) {
                     if (const std::optional<QByteArray> d = roh.dict(jetzt))
                         if (const std::optional<QByteArray> b = pdf_nachtrag::eintragWert(*d, "/BaseFont"))
                             basis = b->trimmed();
-                const std::optional<qint64> schrift = basis.isEmpty() ? std::nullopt : verzeichnis.finden(basis, kennung, bevorzugt);
+                // The anchor of the key names the font itself; without one
+                // the key is looked for among the dictionaries of the name.
+                std::optional<qint64> schrift;
+                if (const auto it = anker.nachKennung.constFind(kennung); it != anker.nachKennung.cend())
+                    schrift = *it;
+                else if (!basis.isEmpty())
+                    schrift = verzeichnis.finden(basis, kennung, bevorzugt);
                 if (!schrift)
                     throw Fehler(QStringLiteral("Die Schrift {0} ließ sich auf Seite {1} nicht zuordnen"),
                                  {QString::fromLatin1(basis.mid(1)), QString::number(index + 1)});

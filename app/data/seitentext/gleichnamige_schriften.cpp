@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace velmor {
@@ -95,8 +96,12 @@ QHash<QString, Gruppe> nachName(FPDF_PAGE seite) {
 // after the page is written, a font whose text now names its namesake
 // would be gone from the file. A hidden annotation whose appearance holds
 // a blank in that font keeps it; the pass after the save takes the
-// annotation out again.
-void ankerSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_FONT schrift) {
+// annotation out again. The annotation carries the font's key, and its
+// appearance names the font's own dictionary: the save finds the
+// dictionary of a key there, whatever name or widths the dictionary
+// shows (the engine reads a Type 1 font named like a standard font by the
+// standard name, and measures one without widths by the standard's).
+void ankerSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_FONT schrift, const QByteArray& schluessel) {
     const PdfiumBindungen& p = pd();
     EngineAnmerkung anker(p.FPDFPage_CreateAnnot(seite, FPDF_ANNOT_STAMP));
     EngineSeitenObjekt text(p.FPDFPageObj_CreateTextObj(dokument, schrift, 1.0f));
@@ -105,8 +110,8 @@ void ankerSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_FONT schrift) {
     const FS_RECTF rechteck{0, 1, 1, 0};
     p.FPDFAnnot_SetRect(anker.get(), &rechteck);
     p.FPDFAnnot_SetFlags(anker.get(), FPDF_ANNOT_FLAG_HIDDEN);
-    const char16_t eins[] = u"1";
-    p.FPDFAnnot_SetStringValue(anker.get(), schrift_kennung::k_anker, reinterpret_cast<FPDF_WIDESTRING>(eins));
+    const std::u16string wert = QString::fromLatin1(schluessel).toStdU16String();
+    p.FPDFAnnot_SetStringValue(anker.get(), schrift_kennung::k_anker, reinterpret_cast<FPDF_WIDESTRING>(wert.c_str()));
     const char16_t leer[] = u" ";
     p.FPDFText_SetText(text.get(), reinterpret_cast<FPDF_WIDESTRING>(leer));
     if (!p.FPDFAnnot_AppendObject(anker.get(), text.get()))
@@ -140,28 +145,6 @@ bool _schriftNamenDoppelt(FPDF_PAGE seite) {
     return std::any_of(gruppen.cbegin(), gruppen.cend(), [](const Gruppe& g) { return g.schriften.size() > 1; });
 }
 
-bool _gleichnamigUnklar(FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur) {
-    const QHash<QString, Gruppe> gruppen = nachName(seite);
-    for (const Gruppe& g : gruppen) {
-        if (g.schriften.size() < 2)
-            continue;
-        QHash<QByteArray, int> kennungen;
-        QList<QByteArray> kennung;
-        for (FPDF_FONT f : g.schriften) {
-            kennung.append(_glyphenKennung(f));
-            ++kennungen[kennung.last()];
-        }
-        for (qsizetype k = 0; k < g.schriften.size(); ++k) {
-            const bool gebraucht =
-                !nur || std::any_of(g.objekte[k].cbegin(), g.objekte[k].cend(),
-                                    [&](FPDF_PAGEOBJECT o) { return nur->contains(o); });
-            if (gebraucht && kennungen.value(kennung[k]) > 1)
-                return true;
-        }
-    }
-    return false;
-}
-
 int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur) {
     const PdfiumBindungen& p = pd();
     int markiert = 0;
@@ -169,17 +152,29 @@ int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<F
     for (const Gruppe& g : gruppen) {
         if (g.schriften.size() < 2)
             continue;
+        // Fonts whose glyphs give one key (two dictionaries of one standard
+        // font) are told apart by their place in the group: the anchors
+        // carry the key as the marks do.
+        QList<QByteArray> schluessel;
+        for (FPDF_FONT f : g.schriften)
+            schluessel << _glyphenKennung(f);
+        for (qsizetype k = 0; k < g.schriften.size(); ++k)
+            if (schluessel.count(schluessel[k]) > 1)
+                schluessel[k] += '.' + QByteArray::number(k);
         for (qsizetype k = 0; k < g.schriften.size(); ++k) {
-            const QByteArray schluessel = _glyphenKennung(g.schriften[k]);
-            // Only new text is marked on a page whose own streams stay, and
-            // they keep naming every font.
-            if (!nur)
-                ankerSetzen(dokument, seite, g.schriften[k]);
+            // Only new text is marked on a page whose own streams stay; they
+            // keep naming every font, and only the fonts of the new text
+            // need their anchor to be found.
+            const bool gebraucht =
+                !nur || std::any_of(g.objekte[k].cbegin(), g.objekte[k].cend(),
+                                    [&](FPDF_PAGEOBJECT o) { return nur->contains(o); });
+            if (gebraucht)
+                ankerSetzen(dokument, seite, g.schriften[k], schluessel[k]);
             for (FPDF_PAGEOBJECT o : g.objekte[k]) {
                 if (nur && !nur->contains(o))
                     continue;
                 FPDF_PAGEOBJECTMARK marke = p.FPDFPageObj_AddMark(o, schrift_kennung::k_marke);
-                if (!marke || !p.FPDFPageObjMark_SetStringParam(dokument, o, marke, "K", schluessel.constData()))
+                if (!marke || !p.FPDFPageObjMark_SetStringParam(dokument, o, marke, "K", schluessel[k].constData()))
                     throw ZustandsFehler(QStringLiteral("Schriftmarke ließ sich nicht setzen"));
                 ++markiert;
             }

@@ -27,7 +27,8 @@ struct SchriftGlyphe {
 namespace schrift_kennung {
 
 // The name of the mark on the text and the key of the hidden annotation
-// that keeps a font in the file until the save pass has named it again.
+// that keeps a font in the file until the save pass has named it again;
+// its value is the font's key.
 inline constexpr const char* k_marke = "VelmorSchrift";
 inline constexpr const char* k_anker = "VelmorSchriftAnker";
 
@@ -50,18 +51,13 @@ namespace anmerkungen_schreiben {
 // measured). Runs on the engine thread.
 QByteArray _glyphenKennung(FPDF_FONT schrift);
 
-// Whether the page holds two fonts of one base name that the key cannot
-// tell apart. Such a page can only be written as the engine writes it, so
-// it is left as it is. With `nur`, only the fonts of those objects count
-// (new text of a page whose own streams stay): a namesake that shares no
-// key with them does not matter.
-bool _gleichnamigUnklar(FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur = nullptr);
-
 // Marks every text object of the page whose font shares its base name with
-// another font of the page with that font's key, and gives each such font
-// a hidden annotation that keeps it in the written file; gives how many
-// objects it marked. With `nur`, only those objects are marked and no
-// anchors are set (for a page whose own streams stay and name every font).
+// another font of the page with that font's key (made unique among them by
+// the font's place where two fonts' glyphs give one key), and gives each such font
+// a hidden annotation that keeps it in the written file and tells the save
+// which dictionary the key stands for; gives how many objects it marked.
+// With `nur`, only those objects are marked and only their fonts get an
+// anchor (for a page whose own streams stay and name every font).
 int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur = nullptr);
 
 }  // namespace anmerkungen_schreiben

@@ -183,8 +183,6 @@ BewahrteSeite::Geschrieben BewahrteSeite::schreiben(FPDF_DOCUMENT dokument, int 
     if (plan.weg.isEmpty() && neue.isEmpty())
         return Geschrieben::ja;
     const QSet<FPDF_PAGEOBJECT> nur(neue.cbegin(), neue.cend());
-    if (gleichnamig && _gleichnamigUnklar(_seite, &nur))
-        return Geschrieben::abgelehnt;
 
     // The fresh page reads the page's streams as they are in the file:
     // its objects must be the old ones, one for one.

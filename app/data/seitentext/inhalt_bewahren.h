@@ -73,9 +73,6 @@ public:
         ja,
         // Nothing written: the caller writes the page as the engine does.
         vonDerEngine,
-        // Nothing written: new text is in a font whose namesake on the page
-        // the save could not tell apart.
-        abgelehnt,
     };
 
     // Writes the page at `index`, keeping its own streams: the new objects

@@ -1,5 +1,6 @@
 #include "data/seitentext/schriften_pdfium.h"
 
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 
 #include "data/seitentext/schrift_teilmenge.h"
@@ -119,6 +120,13 @@ std::optional<SchriftWahl> _passendeSchrift(FPDF_DOCUMENT dokument, FPDF_FONT sc
                                                      stil.fett()))
         if (nimmt(dateiSchrift(dokument, *pfad, cache, arena), systemName(*pfad), false))
             return erste;
+    // A stand-in that lacks every character the text's own font lacks would
+    // only change the look of the text: the own font sets it then, without
+    // those characters.
+    if (const QList<char32_t> eigene = _fehlendeZeichen(schrift, text);
+        !eigene.isEmpty() && _leerzeichenTraegt(dokument, schrift, text, arena) &&
+        erste && std::all_of(eigene.cbegin(), eigene.cend(), [&](char32_t c) { return erste->fehlend.contains(c); }))
+        erste = SchriftWahl{schrift, stil.name(), eigene};
     if (erste)
         cache.fehlendMerken(erste->fehlend);
     return erste;
@@ -303,7 +311,8 @@ double _sichtbareGroesse(FPDF_PAGEOBJECT objekt) {
 }
 
 SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const TextAenderung& aenderung,
-                                             const SchriftDateien& dateien, const Silbentrennung* trennung) {
+                                             const SchriftDateien& dateien, const Silbentrennung* trennung,
+                                             bool imAbsatz) {
     const SchriftVorschau fehlt{
         {}, sprache::tr("Der Text wurde auf der Seite nicht gefunden, die Änderung wird nicht übernommen")};
     const auto s = _textSeiteOeffnen(dokument, index);
@@ -334,22 +343,26 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
     std::optional<SchriftVorschau> alsZeile;
     if (absatz)
         if (const std::optional<TextAenderung> einzeln = text_aenderung::zeilenAenderung(aenderung)) {
-            alsZeile = _schriftPruefenImHintergrund(dokument, index, *einzeln, dateien, trennung);
+            alsZeile = _schriftPruefenImHintergrund(dokument, index, *einzeln, dateien, trennung, true);
             if (!alsZeile->schrift.isEmpty())
                 return *alsZeile;
         }
     if (absatz) {
         SchriftCache cache(dateien);
         const SchriftKodierungen::Aktiv kodiert(cache.kodierungen(), dokument, s->seite.get());
-        bool fremd = false;
-        const std::optional<bool> passt =
-            _absatzPasst(dokument, s->seite.get(), aenderung, s->ursprung, trennung, cache, &fremd);
-        if (passt != true) {
+        const std::optional<AbsatzPruefung> p =
+            _absatzPruefen(dokument, s->seite.get(), aenderung, s->ursprung, trennung, cache);
+        if (!p || !p->passt) {
+            if (p && p->zeilenOhnePlatz > 0)
+                return {{}, sprache::trn("Unter dem Absatz ist kein Platz für {0} weitere Zeile; die Änderung wird nicht übernommen. Bitte kürzen.|Unter dem Absatz ist kein Platz für {0} weitere Zeilen; die Änderung wird nicht übernommen. Bitte kürzen.",
+                                         p->zeilenOhnePlatz, {p->zeilenOhnePlatz}), {}};
+            if (p && p->zuBreit)
+                return {{}, sprache::tr("Der neue Text passt nicht in den bisherigen Absatz; die Änderung wird nicht übernommen. Bitte kürzen.")};
             if (alsZeile)
                 return *alsZeile;
-            if (!passt)
+            if (!p)
                 return fehlt;
-            if (fremd)
+            if (p->fremd)
                 return {{}, sprache::tr("Die Schrift des Absatzes hat nicht alle Zeichen des neuen Textes, und in einer anderen Schrift würde der ganze Absatz anders aussehen; die Änderung wird nicht übernommen. Ändern Sie eine einzelne Zeile oder wählen Sie eine Schrift."), {}};
             return {{}, sprache::tr("Der neue Text passt nicht in den bisherigen Absatz; die Änderung wird nicht übernommen. Bitte kürzen.")};
         }
@@ -364,7 +377,8 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
     // there, so it is not stored.
     if (!absatz) {
         const SchriftKodierungen::Aktiv kodiert(cache.kodierungen(), dokument, s->seite.get());
-        const std::optional<bool> passt = _zeilePasst(dokument, s->seite.get(), aenderung, s->ursprung, cache);
+        const std::optional<bool> passt =
+            _zeilePasst(dokument, s->seite.get(), aenderung, s->ursprung, cache, imAbsatz);
         if (passt == false)
             return {{}, sprache::tr("Der neue Text passt nur stark gestaucht an die Stelle des alten; die Änderung wird nicht übernommen. Bitte kürzen."), {}};
     }
@@ -375,6 +389,16 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
     const std::optional<SchriftWahl> wahl = _passendeSchrift(dokument, schrift, neu, cache, arena);
     if (!wahl)
         return {{}, sprache::tr("Für den neuen Text lässt sich keine Schrift laden, die Änderung wird nicht übernommen"), {}};
+    if (wahl->schrift == schrift) {
+        // No font has the characters the line's own font lacks: it keeps its
+        // font, and where they were all the change brought, it stays as it
+        // was.
+        const QString ohne = text_aenderung::ohneZeichen(neu, wahl->fehlend);
+        if (ohne.simplified() == QString(aenderung.alt).replace(u'\n', u' ').simplified())
+            return {{}, sprache::tr("Keine Schrift hat die Zeichen {0}; die Änderung wird nicht übernommen.",
+                                    {text_aenderung::zeichenListe(wahl->fehlend)}), {}};
+        return {stil.name(), {}, wahl->fehlend};
+    }
     const QString ersatz = wahl->name.endsWith(QStringLiteral(" (System)"))
                                ? sprache::tr("{0} fehlen Zeichen, Ersatz: {1} aus dem System",
                                              {stil.name(), wahl->name.chopped(9)})
@@ -382,17 +406,19 @@ SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, 
     return {ersatz, {}, wahl->fehlend};
 }
 
+std::optional<QString> _trennmusterFuer(const TextAenderung& aenderung) {
+    if (!aenderung.silbentrennung || !aenderung.absatzZeilen)
+        return std::nullopt;
+    try {
+        return Silbentrennung::musterText().result();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung) {
     const int index = seitenNummer - 1;
-    // A paragraph is wrapped as the pass will wrap it, hyphenated where it
-    // asks for it.
-    std::optional<QString> muster;
-    if (aenderung->silbentrennung && aenderung->absatzZeilen) {
-        try {
-            muster = Silbentrennung::musterText().result();
-        } catch (...) {
-        }
-    }
+    const std::optional<QString> muster = _trennmusterFuer(*aenderung);
     return EngineArbeiter::instanz().mitDokument(handle, [index, aenderung, muster](FPDF_DOCUMENT dokument) {
         const Silbentrennung::Zeiger trennung = muster ? Silbentrennung::ausText(*muster) : nullptr;
         const SchriftVorschau v =

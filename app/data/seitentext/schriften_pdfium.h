@@ -163,13 +163,22 @@ double _sichtbareGroesse(FPDF_PAGEOBJECT objekt);
 // aus dem System"), chosen as the pass chooses it; `fehlend` the
 // characters even that font lacks; `fehler` says, translated, why the change cannot be
 // stored: the page does not load or the line (for a paragraph: any of its
-// lines) is not found, or a paragraph's new text does not fit its old box.
+// lines) is not found, a line's new text fits its place only squeezed, or
+// a paragraph's new text has a word wider than it or needs more lines than
+// the page has room for below it.
 // The change's own font choice plays no part. Page number counted from 1.
 QFuture<SchriftVorschau> schriftFuerAenderung(qint64 handle, int seitenNummer, TextAenderungPtr aenderung);
+// The hyphenation patterns a check of the change needs to wrap it as the
+// pass will (a paragraph change that asks for hyphenation); none otherwise
+// or when they cannot be read.
+std::optional<QString> _trennmusterFuer(const TextAenderung& aenderung);
 // Its worker half, with the installed fonts to consider and the
-// hyphenation a paragraph change asks for.
+// hyphenation a paragraph change asks for; `imAbsatz`: the change is the
+// part of a paragraph change within one of its lines, which the pass does
+// not squeeze.
 SchriftVorschau _schriftPruefenImHintergrund(FPDF_DOCUMENT dokument, int index, const TextAenderung& aenderung,
-                                             const SchriftDateien& dateien, const Silbentrennung* trennung = nullptr);
+                                             const SchriftDateien& dateien, const Silbentrennung* trennung = nullptr,
+                                             bool imAbsatz = false);
 
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

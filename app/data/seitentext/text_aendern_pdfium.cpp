@@ -93,9 +93,9 @@ struct Gesetzt {
 };
 
 // Sets the text in at most `hoechstens` (text space): words set one by one
-// close their gaps first, down to half but not below a fifth of the size;
-// what is still too wide is compressed along the baseline.
-Gesetzt setzen(const Satz& satz, const QString& text, double hoechstens) {
+// close their gaps first (`engerSetzen`), down to half but not below a fifth
+// of the size; what is still too wide is compressed along the baseline.
+Gesetzt setzen(const Satz& satz, const QString& text, double hoechstens, bool engerSetzen = true) {
     Gesetzt g;
     if (!satz.luecke) {
         const double b = textBreite(satz.schrift, text, satz.groesse);
@@ -117,7 +117,7 @@ Gesetzt setzen(const Satz& satz, const QString& text, double hoechstens) {
     double luecke = *satz.luecke;
     const double luecken = double(std::max<qsizetype>(w.size() - 1, 0) + vorn);
     double gesamt = summe + luecken * luecke;
-    if (gesamt > hoechstens && luecken > 0) {
+    if (engerSetzen && gesamt > hoechstens && luecken > 0) {
         // A gap narrower than a fifth of the size no longer reads as a word
         // space; a line the page already set that tight keeps its gap.
         const double enger = std::min(luecke, std::max(0.5 * luecke, 0.2 * double(satz.groesse)));
@@ -193,6 +193,57 @@ void linienZiehen(FPDF_PAGE seite, double links, double rechts, double grund, do
     }
 }
 
+
+// The page's visible box (crop box within the media box), page space.
+PdfRechteck seitenRahmen(FPDF_PAGE seite) {
+    FS_RECTF r{};
+    if (!pd().FPDF_GetPageBoundingBox(seite, &r))
+        return {0, 0, 0, 0};
+    return {std::min(r.left, r.right), std::min(r.bottom, r.top), std::max(r.left, r.right), std::max(r.bottom, r.top)};
+}
+
+// Every object of the page but `ohne`, with its bounds.
+QList<std::pair<FPDF_PAGEOBJECT, PdfRechteck>> andereObjekte(FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>& ohne) {
+    const PdfiumBindungen& p = pd();
+    QList<std::pair<FPDF_PAGEOBJECT, PdfRechteck>> objekte;
+    const int anzahl = p.FPDFPage_CountObjects(seite);
+    for (int i = 0; i < anzahl; ++i) {
+        FPDF_PAGEOBJECT o = p.FPDFPage_GetObject(seite, i);
+        float l = 0, u = 0, r = 0, t = 0;
+        if (!o || ohne.contains(o) || !p.FPDFPageObj_GetBounds(o, &l, &u, &r, &t))
+            continue;
+        objekte.append({o, PdfRechteck{l, u, r, t}});
+    }
+    return objekte;
+}
+
+// How far right a single line at `rahmen` may grow: towards the first
+// object beside it on its height (a word, the next cell) by half the
+// distance it kept from it, at least a third of the size away (a reader
+// would join them closer), or to the right edge of what encloses it (a
+// cell, a box) less that third; with nothing there up to the page's right
+// edge less the margin the line keeps on its left. Never less than the
+// line's own right edge.
+double freiRechts(FPDF_PAGE seite, const TextEintraege& zeile, const PdfRechteck& rahmen, double v) {
+    QSet<FPDF_PAGEOBJECT> eigene;
+    for (const TextEintrag& e : zeile)
+        eigene.insert(e.objekt);
+    const PdfRechteck blatt = seitenRahmen(seite);
+    const double luecke = v / 3;
+    double grenze = blatt.rechts - std::max(0.0, rahmen.links - blatt.links);
+    const double hoehe = rahmen.oben - rahmen.unten;
+    const double unten = rahmen.unten + 0.2 * hoehe, oben = rahmen.oben - 0.2 * hoehe;
+    for (const auto& [o, b] : andereObjekte(seite, eigene)) {
+        if (b.oben < unten || b.unten > oben)
+            continue;
+        if (b.links >= rahmen.rechts - 0.5)
+            grenze = std::min(grenze, b.links - std::max(luecke, (b.links - rahmen.rechts) / 2));
+        else if (b.links <= rahmen.links + 0.5 && b.rechts >= rahmen.rechts - 0.5)
+            grenze = std::min(grenze, b.rechts - luecke);
+    }
+    return std::max(grenze, rahmen.rechts);
+}
+
 // A run of a changed line and what it becomes.
 struct LaufPlan {
     ZeilenTeil teil;
@@ -215,7 +266,23 @@ struct LaufPlan {
     // that of the runs after it whose text went into it (a word the page
     // drew glyph by glyph hands its whole width to its first glyph's run).
     double rechts = 0;
+    // A run of a paragraph's line is not squeezed: where its text does not
+    // fit, the paragraph is set anew.
+    bool imAbsatz = false;
+    // How far right the run's text may reach unsqueezed when the line has
+    // free room beside it (0: none).
+    double frei = 0;
 };
+
+// A run's new text compressed along the baseline harder than this no
+// longer reads as the page's text: such a change is refused. A stretch of
+// words set among kept ones is set anew as a whole below its own limit.
+constexpr double k_kleinsterFaktor = 0.6;
+constexpr double k_kleinsterStreckenFaktor = 0.7;
+// A line of a paragraph is compressed at most by what no reader sees.
+constexpr double k_absatzFaktor = 0.97;
+
+double kleinsterFaktor(const LaufPlan& plan) { return plan.imAbsatz ? k_absatzFaktor : k_kleinsterFaktor; }
 
 // Where the run's last word must end when the page continues it in its
 // next object (TeX breaks its strings anywhere): where that object takes
@@ -422,7 +489,7 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
         if (ende && (rechts - start) / gesamt < 1.05)
             faktor = (rechts - start) / gesamt;
         // A stretch squeezed harder reads worse than a run set anew.
-        if (!(faktor > 0.7))
+        if (!(faktor >= (plan.imAbsatz ? k_absatzFaktor : k_kleinsterStreckenFaktor)))
             return std::nullopt;
         double x = start;
         for (qsizetype i = von; i <= letzter; ++i) {
@@ -435,19 +502,16 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
     };
     // Where the changed words find no room among their neighbours, the
     // words before them close their gaps too, down to a fifth of the size.
-    if (auto stuecke = versuch(erster, enger))
+    // A paragraph's line keeps the gaps of its other words.
+    if (auto stuecke = versuch(erster, enger); stuecke || plan.imAbsatz)
         return stuecke;
     return versuch(0, std::min(enger, 0.2 * double(plan.satz.groesse) * m.a));
 }
 
-// A run's new text compressed along the baseline harder than this no
-// longer reads as the page's text: such a change is refused.
-constexpr double k_kleinsterFaktor = 0.6;
-
 // Lays a planned run's new text out where its object stands, without
 // changing the page: the objects it becomes. None when the text fits its
-// room only compressed below k_kleinsterFaktor.
-std::optional<QList<Stueck>> laufStuecke(FPDF_DOCUMENT dokument, const LaufPlan& plan, EngineArena& arena) {
+// room only compressed below the run's smallest factor.
+std::optional<QList<Stueck>> laufStueckeBis(FPDF_DOCUMENT dokument, const LaufPlan& plan, EngineArena& arena) {
     const PdfiumBindungen& p = pd();
     if (plan.neu.trimmed().isEmpty())
         return QList<Stueck>();
@@ -471,8 +535,8 @@ std::optional<QList<Stueck>> laufStuecke(FPDF_DOCUMENT dokument, const LaufPlan&
         // neighbours and the margin stay clear.
         hoechstens = (plan.rechts + 0.25 - m.e) / m.a;
     }
-    Gesetzt g = setzen(plan.satz, plan.neu, hoechstens);
-    if (g.faktor < k_kleinsterFaktor)
+    Gesetzt g = setzen(plan.satz, plan.neu, hoechstens, !plan.imAbsatz);
+    if (g.faktor < kleinsterFaktor(plan))
         return std::nullopt;
     if (plan.satz.luecke && !g.stuecke.isEmpty() && std::isfinite(hoechstens) && !plan.neu.endsWith(u' ')) {
         auto& [letztes, x] = g.stuecke.last();
@@ -494,6 +558,21 @@ std::optional<QList<Stueck>> laufStuecke(FPDF_DOCUMENT dokument, const LaufPlan&
     for (const auto& [text, x] : g.stuecke)
         stuecke << Stueck{text, stueckMatrix(m, x, g.faktor), plan.satz.schrift};
     return stuecke;
+}
+
+// The run laid out in its room; a line's last run with free room beside it
+// takes that room where its text then needs no squeezing.
+std::optional<QList<Stueck>> laufStuecke(FPDF_DOCUMENT dokument, const LaufPlan& plan, EngineArena& arena) {
+    if (plan.frei > plan.rechts) {
+        LaufPlan weit = plan;
+        weit.rechts = plan.frei;
+        const double a = matrixVon(plan.teil.eintrag.objekt).a;
+        const std::optional<QList<Stueck>> stuecke = laufStueckeBis(dokument, weit, arena);
+        if (stuecke && std::all_of(stuecke->cbegin(), stuecke->cend(),
+                                   [&](const Stueck& st) { return st.m.a >= a * 0.999f; }))
+            return stuecke;
+    }
+    return laufStueckeBis(dokument, plan, arena);
 }
 
 // Sets a laid-out run in place of its object: new objects follow it in the
@@ -532,6 +611,7 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
             erster = std::min(erster, st.wort);
             letzter = std::max(letzter, st.wort);
         }
+
     QList<FPDF_PAGEOBJECT> amOrt;
     double neuesEnde = -std::numeric_limits<double>::infinity();
     for (qsizetype i = 0; i < stuecke.size() && i < objekte.size(); ++i) {
@@ -639,9 +719,9 @@ struct ZeilenPlan {
 
 // Plans a line whose font and size stay, without changing the page. None
 // when a run finds no font.
-std::optional<ZeilenPlan> zeilePlanen(FPDF_DOCUMENT dokument, const QList<ZeilenTeil>& teile,
-                                      const QString& zeilenText, const QString& neu, SchriftCache& cache,
-                                      EngineArena& arena, SeitenSuche& suche) {
+std::optional<ZeilenPlan> zeilePlanen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextEintraege& zeileEintraege,
+                                      const QList<ZeilenTeil>& teile, const QString& zeilenText, const QString& neu,
+                                      SchriftCache& cache, EngineArena& arena, SeitenSuche& suche, bool imAbsatz) {
     const QList<QString> texte = laufTexte(teile, text_aenderung::ersetzungen(zeilenText, neu));
     // Every font is known before the page changes: a run without one
     // leaves the whole line as it was.
@@ -656,6 +736,12 @@ std::optional<ZeilenPlan> zeilePlanen(FPDF_DOCUMENT dokument, const QList<Zeilen
         auto plan = laufPlanen(dokument, teile[k], texte[k], cache, arena);
         if (!plan)
             return std::nullopt;
+        // Characters no font has leave the run as it was.
+        if (plan->neu == teile[k].text) {
+            zeile.plaene.append(std::nullopt);
+            zeile.stuecke.append(QList<Stueck>());
+            continue;
+        }
         if (!name && !texte[k].trimmed().isEmpty())
             name = plan->name;
         plan->anfaenge = suche.wortAnfaenge(teile[k].eintrag.objekt);
@@ -670,6 +756,11 @@ std::optional<ZeilenPlan> zeilePlanen(FPDF_DOCUMENT dokument, const QList<Zeilen
                                       !teile[j].text.trimmed().isEmpty();
                  ++j)
                 plan->rechts = std::max(plan->rechts, teile[j].eintrag.rahmen.rechts);
+        plan->imAbsatz = imAbsatz;
+        // The last run of a line of its own may take the room beside it.
+        if (!imAbsatz && k + 1 == teile.size() && !texte[k].trimmed().isEmpty())
+            plan->frei = freiRechts(seite, zeileEintraege, _zeilenRahmen(zeileEintraege),
+                                    _sichtbareGroesse(teile[k].eintrag.objekt));
         zeile.plaene.append(std::move(plan));
         zeile.stuecke.append(QList<Stueck>());
     }
@@ -691,11 +782,12 @@ std::optional<ZeilenPlan> zeilePlanen(FPDF_DOCUMENT dokument, const QList<Zeilen
 // set again, each in its own font; the others stay as they are (a new
 // colour goes to every run). None, with the page as it was, when a run
 // finds no font or no room.
-std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<ZeilenTeil>& teile,
-                                     const QString& zeilenText, const QString& neu, const TextAenderung& aenderung,
-                                     SchriftCache& cache, EngineArena& arena, QSet<FPDF_PAGEOBJECT>& veraendert,
-                                     SeitenSuche& suche) {
-    const std::optional<ZeilenPlan> zeile = zeilePlanen(dokument, teile, zeilenText, neu, cache, arena, suche);
+std::optional<QString> laeufeAendern(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextEintraege& zeileEintraege,
+                                     const QList<ZeilenTeil>& teile, const QString& zeilenText, const QString& neu,
+                                     const TextAenderung& aenderung, SchriftCache& cache, EngineArena& arena,
+                                     QSet<FPDF_PAGEOBJECT>& veraendert, SeitenSuche& suche, bool imAbsatz) {
+    const std::optional<ZeilenPlan> zeile =
+        zeilePlanen(dokument, seite, zeileEintraege, teile, zeilenText, neu, cache, arena, suche, imAbsatz);
     if (!zeile || !zeile->passt)
         return std::nullopt;
     const FPDF_PAGEOBJECT bezug = teile.first().eintrag.objekt;
@@ -790,7 +882,7 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
 
 std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
-                                     SeitenSuche& suche) {
+                                     SeitenSuche& suche, bool imAbsatz) {
     const PdfiumBindungen& p = pd();
     QString zeilenText;
     const auto gefunden = zeileUndTeile(aenderung, ursprung, suche, zeilenText);
@@ -801,8 +893,8 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
     QString neuText = _schreibText(aenderung.neu);
     if (!aenderung.schriftGeaendert() && !neueGroesse(aenderung)) {
         QSet<FPDF_PAGEOBJECT> veraendert;
-        const auto name =
-            laeufeAendern(dokument, seite, teile, zeilenText, neuText, aenderung, cache, arena, veraendert, suche);
+        const auto name = laeufeAendern(dokument, seite, *zeile, teile, zeilenText, neuText, aenderung, cache, arena,
+                                        veraendert, suche, imAbsatz);
         suche.veraendert(veraendert);
         return name;
     }
@@ -856,7 +948,7 @@ std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, co
 }
 
 std::optional<bool> _zeilePasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                const PdfPunkt& ursprung, SchriftCache& cache) {
+                                const PdfPunkt& ursprung, SchriftCache& cache, bool imAbsatz) {
     EngineArena arena;
     SeitenSuche suche(seite);
     QString zeilenText;
@@ -867,8 +959,8 @@ std::optional<bool> _zeilePasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const T
     // A line set anew in another font or size takes the room it needs.
     if (aenderung.schriftGeaendert() || neueGroesse(aenderung))
         return true;
-    const std::optional<ZeilenPlan> plan =
-        zeilePlanen(dokument, teile, zeilenText, _schreibText(aenderung.neu), cache, arena, suche);
+    const std::optional<ZeilenPlan> plan = zeilePlanen(dokument, seite, gefunden->first, teile, zeilenText,
+                                                       _schreibText(aenderung.neu), cache, arena, suche, imAbsatz);
     if (!plan)
         return std::nullopt;
     return plan->passt;
@@ -886,11 +978,10 @@ struct AbsatzPlan {
     Satz satz;
     QString name;
     QList<UmbruchZeile> neueZeilen;
-    // Whether the new lines stay within the old paragraph's box.
+    // Whether the new lines can be set: each within the old width, and
+    // within the old paragraph's box or the free room below it.
     bool passt = true;
-    // The paragraph's own font lacks characters of the new text (nothing
-    // else of the plan is set then).
-    bool fremd = false;
+    AbsatzPruefung pruefung;
 
     double breite(const QString& text) const { return satz.breite(text) * m.a; }
 };
@@ -956,7 +1047,7 @@ std::optional<AbsatzPlan> absatzPlanen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
     // sake of a few characters (a subset font lacks them). A change within
     // one line sets only the words that need it in another font.
     if (!wahl && !aenderung.schriftGeaendert()) {
-        plan.fremd = true;
+        plan.pruefung.fremd = true;
         plan.passt = false;
         return plan;
     }
@@ -1006,13 +1097,68 @@ std::optional<AbsatzPlan> absatzPlanen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
     plan.neueZeilen = text_aenderung::umbrechenMitEnde(
         neu, [&plan](const QString& t) { return plan.breite(t); }, trennen, breite);
 
-    // The new lines must end above the old last line's baseline (a little
-    // room for rounding) and each within the old width: a longer text would
-    // print over what follows the paragraph.
+    // Each line within the old width (a word wider than it cannot be set),
+    // and the lines within the old paragraph's box (a little room for
+    // rounding), or where they need more lines, in free room below it.
+    plan.pruefung.zuBreit = std::any_of(plan.neueZeilen.cbegin(), plan.neueZeilen.cend(),
+                                        [&](const UmbruchZeile& z) { return plan.breite(z.text) > breite + 0.01; });
     const double hoehe = double(plan.neueZeilen.size() - 1) * plan.zeilenabstand;
-    plan.passt = hoehe <= plan.y1 - letzte + 0.1 * plan.zeilenabstand &&
-                 std::all_of(plan.neueZeilen.cbegin(), plan.neueZeilen.cend(),
-                             [&](const UmbruchZeile& z) { return plan.breite(z.text) <= breite + 0.01; });
+    const bool imRahmen = hoehe <= plan.y1 - letzte + 0.1 * plan.zeilenabstand;
+    if (!imRahmen && !plan.pruefung.zuBreit) {
+        QSet<FPDF_PAGEOBJECT> eigene;
+        PdfRechteck alt = _zeilenRahmen(plan.zeilen.first());
+        for (const TextEintraege& z : plan.zeilen) {
+            alt = alt.vereint(_zeilenRahmen(z));
+            for (const TextEintrag& e : z)
+                eigene.insert(e.objekt);
+        }
+        const double unterlaenge = 0.3 * v * faktor;
+        const double links = std::min({plan.x1, plan.xn, plan.lmin});
+        // The lines the old box holds, then one by one those below it.
+        const qsizetype imAlten = qsizetype(std::floor((plan.y1 - letzte) / plan.zeilenabstand + 0.1)) + 1;
+        const PdfRechteck blatt = seitenRahmen(seite);
+        const QList<std::pair<FPDF_PAGEOBJECT, PdfRechteck>> andere = andereObjekte(seite, eigene);
+        // The page's lower margin: as deep as its upper one, or as deep as
+        // the lowest thing already drawn.
+        const auto dahinter = [&](const PdfRechteck& b) {
+            return b.links <= alt.links + 0.5 && b.rechts >= alt.rechts - 0.5 && b.unten <= alt.unten + 0.5 &&
+                   b.oben >= alt.oben - 0.5;
+        };
+        double oberstes = -std::numeric_limits<double>::infinity();
+        double unterstes = alt.unten;
+        for (const auto& [o, b] : andere) {
+            if (pd().FPDFPageObj_GetType(o) == FPDF_PAGEOBJ_TEXT)
+                oberstes = std::max(oberstes, b.oben);
+            if (!dahinter(b))
+                unterstes = std::min(unterstes, b.unten);
+        }
+        oberstes = std::max(oberstes, alt.oben);
+        const double rand = std::min(unterstes, blatt.unten + std::max(0.0, blatt.oben - oberstes));
+        int ohnePlatz = 0;
+        for (qsizetype k = imAlten; k < plan.neueZeilen.size(); ++k) {
+            const double grund = plan.y1 - double(k) * plan.zeilenabstand;
+            const PdfRechteck bereich{links, grund - unterlaenge, plan.rmax, alt.unten};
+            bool frei = bereich.unten >= rand - 0.01;
+            for (const auto& [o, b] : andere) {
+                if (!frei)
+                    break;
+                if (!b.schneidet(bereich.erweitert(-0.01)))
+                    continue;
+                // What lies behind the whole old paragraph (a box, a tinted
+                // background) stays behind the new one as long as it holds
+                // it.
+                frei = dahinter(b) && b.links <= bereich.links + 0.5 && b.rechts >= bereich.rechts - 0.5 &&
+                       b.unten <= bereich.unten + 0.5;
+            }
+            if (!frei)
+                ohnePlatz = int(plan.neueZeilen.size() - k);
+            if (!frei)
+                break;
+        }
+        plan.pruefung.zeilenOhnePlatz = ohnePlatz;
+    }
+    plan.passt = !plan.pruefung.zuBreit && plan.pruefung.zeilenOhnePlatz == 0;
+    plan.pruefung.passt = plan.passt;
     return plan;
 }
 
@@ -1120,16 +1266,14 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
     return plan->name;
 }
 
-std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                 const PdfPunkt& ursprung, const Silbentrennung* trennung, SchriftCache& cache,
-                                 bool* fremd) {
+std::optional<AbsatzPruefung> _absatzPruefen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                            const PdfPunkt& ursprung, const Silbentrennung* trennung,
+                                            SchriftCache& cache) {
     EngineArena arena;
     const std::optional<AbsatzPlan> plan = absatzPlanen(dokument, seite, aenderung, ursprung, &cache, arena, trennung);
     if (!plan)
         return std::nullopt;
-    if (fremd)
-        *fremd = plan->fremd;
-    return plan->passt;
+    return plan->pruefung;
 }
 
 QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<TextAenderungPtr>>& aenderungen,
@@ -1155,28 +1299,14 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         // base name: two fonts of one name on a page would come back as one,
         // and text that was never touched would be drawn in the other's
         // glyphs. Their text is marked with its font's key, which the save
-        // turns back into the right font; a page whose fonts of one name
-        // have the same key is left as it is, and its changes say so. A page
-        // that keeps its own streams only needs the new text's fonts told
-        // apart.
+        // turns back into the right font. A page that keeps its own streams
+        // only needs the new text's fonts told apart.
         const bool gleichnamig = _schriftNamenDoppelt(seite.get());
-        const bool unklar = gleichnamig && _gleichnamigUnklar(seite.get());
         // A new colour fills the line's untouched runs in place; such a page
         // is written wholly by the engine.
         const bool bewahren = inhaltBewahren && std::none_of(it.value().cbegin(), it.value().cend(), [](const TextAenderungPtr& a) {
             return a && a->farbe;
         });
-        auto ablehnen = [&](qsizetype ab) {
-            ergebnis.resize(ab);
-            for (const TextAenderungPtr& a : it.value())
-                if (a)
-                    ergebnis.append({it.key(), TextErgebnis::nichtGefunden(), {}});
-        };
-        if (unklar && !bewahren) {
-            ablehnen(ergebnis.size());
-            continue;
-        }
-        const qsizetype erstes = ergebnis.size();
         const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite.get());
         // New text in a font of the page keeps the codes its readers know.
         const SchriftKodierungen::Aktiv kodiert(cache.kodierungen(), dokument, seite.get());
@@ -1196,7 +1326,7 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             std::optional<QString> name;
             if (a->absatzZeilen)
                 if (const std::optional<TextAenderung> zeile = text_aenderung::zeilenAenderung(*a)) {
-                    name = _textErsetzen(dokument, seite.get(), *zeile, ursprung, cache, arena, *suche);
+                    name = _textErsetzen(dokument, seite.get(), *zeile, ursprung, cache, arena, *suche, true);
                     if (!name)
                         cache.fehlendNehmen();
                 }
@@ -1213,11 +1343,6 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
         bewahrt.reset();
         if (geschrieben == BewahrteSeite::Geschrieben::ja)
             continue;
-        // The page closes unwritten, the engine's copy of it as it was.
-        if (unklar || geschrieben == BewahrteSeite::Geschrieben::abgelehnt) {
-            ablehnen(erstes);
-            continue;
-        }
         if (gleichnamig)
             _gleichnamigeMarkieren(dokument, seite.get());
         p.FPDFPage_GenerateContent(seite.get());

@@ -71,29 +71,34 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
 // Replaces one line; the font's display name, or none (nothing changed).
 // Without a new font or size only the line's objects whose text changed
 // are set again, each in its own font, within its old width (and that of
-// the objects after it whose text went into it); a text that would have
-// to be squeezed to less than 0.6 of its width there is refused.
+// the objects after it whose text went into it; the line's last run also
+// the free room beside it where it needs no squeezing there); a text that
+// would have to be squeezed to less than 0.6 of its width there is
+// refused. `imAbsatz`: the line is one of
+// a paragraph, whose text is not squeezed (at most to 0.97) and whose
+// last run keeps its width: where it does not fit, the caller sets the
+// paragraph anew.
 std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena);
 // The same with the page's running search, which learns what changed.
 std::optional<QString> _textErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                      const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
-                                     SeitenSuche& suche);
+                                     SeitenSuche& suche, bool imAbsatz = false);
 
 // Whether a change of one line can be written as the pass writes it,
 // without changing the page: false when the new text of a run fits its
-// room (its own width, and that of the runs after it whose text it took)
-// only squeezed along the baseline to less than 0.6, so the pass refuses
-// it; none when the line or a font is missing.
+// room only squeezed along the baseline below what `_textErsetzen`
+// allows, so the pass refuses it; none when the line or a font is missing.
 std::optional<bool> _zeilePasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                const PdfPunkt& ursprung, SchriftCache& cache);
+                                const PdfPunkt& ursprung, SchriftCache& cache, bool imAbsatz = false);
 
 // Replaces a paragraph (a change with paragraph lines): all its lines go
-// and the new text is wrapped to the old width, in the old drawing order.
-// None when a line or a font is missing, when the paragraph's own font
-// lacks characters of the new text and no other font was asked for, or
-// when the new text does not fit the old paragraph's box (nothing
-// changed).
+// and the new text is wrapped to the old width with the old line distance,
+// in the old drawing order; where it needs more lines than the old one
+// had, they go into the free room below it. None when a line or a font is
+// missing, when the paragraph's own font lacks characters of the new text
+// and no other font was asked for, or when the new text does not fit (see
+// `_absatzPruefen`; nothing changed).
 std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
                                        const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
                                        const Silbentrennung* trennung);
@@ -101,16 +106,30 @@ std::optional<QString> _absatzErsetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, 
                                        const PdfPunkt& ursprung, SchriftCache& cache, EngineArena& arena,
                                        const Silbentrennung* trennung, SeitenSuche& suche);
 
-// Whether the paragraph change's new text fits the old paragraph's box,
-// laid out in the font the text-change pass would choose (loaded through
-// `cache` where the paragraph's own font does not encode the text, so the
-// answer is the pass's); none when a line or every font is missing. Does
-// not change the page. False with `fremd` set: the paragraph's own font
-// lacks characters of the new text and no font was asked for, so the pass
-// sets no paragraph of it (only a change within one line).
-std::optional<bool> _absatzPasst(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
-                                 const PdfPunkt& ursprung, const Silbentrennung* trennung, SchriftCache& cache,
-                                 bool* fremd = nullptr);
+// What laying a paragraph change's new text out found.
+struct AbsatzPruefung {
+    // The pass sets it.
+    bool passt = false;
+    // The paragraph's own font lacks characters of the new text and no font
+    // was asked for: the pass sets no paragraph of it (only a change within
+    // one line).
+    bool fremd = false;
+    // A word of it is wider than the paragraph.
+    bool zuBreit = false;
+    // The new lines beyond the old paragraph's box for which the page has
+    // no free room below it (the lowest of them first to lack it and all
+    // after it).
+    int zeilenOhnePlatz = 0;
+};
+
+// Lays the paragraph change's new text out as the pass would, in the font
+// it would choose (loaded through `cache` where the paragraph's own font
+// does not encode the text): wrapped to the old width with the old line
+// distance, growing by lines into free room below the paragraph. Does not
+// change the page. None when a line or every font is missing.
+std::optional<AbsatzPruefung> _absatzPruefen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const TextAenderung& aenderung,
+                                            const PdfPunkt& ursprung, const Silbentrennung* trennung,
+                                            SchriftCache& cache);
 
 // The text a change writes for its new text: the engine's mark of a hyphen
 // at a line end (U+0002) becomes the hyphen it stands for.

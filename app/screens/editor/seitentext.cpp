@@ -7,6 +7,7 @@
 
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/text_probe.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_objekt_pdfium.h"
 #include "l10n/formen.h"
@@ -24,6 +25,18 @@
 #include <QPromise>
 
 namespace velmor {
+
+namespace {
+
+// What search and replace found that the save can write, and how many of
+// its places the save could not write.
+struct Ersetzt {
+    QMap<int, QList<TextAenderungPtr>> aenderungen;
+    int treffer = 0;
+    int ausgelassen = 0;
+};
+
+}  // namespace
 
 QFuture<void> EditorSeitentext::_textAntippen(int index, PdfPunkt punkt) {
     // Refused before the editor opens, so that no edit is typed in vain.
@@ -190,8 +203,9 @@ QFuture<void> EditorSeitentext::_textUebernehmen(int index, TextAenderungPtr aen
 void EditorSeitentext::_textPruefenUndUebernehmen(const std::shared_ptr<AnsichtDokument>& dokument, int index,
                                                   TextAenderungPtr aenderung, std::shared_ptr<QPromise<void>> fertig) {
     QPointer<QWidget> selbst(_k.dialogEltern());
-    QFuture<SchriftVorschau> vorschau =
-        anmerkungen_schreiben::schriftFuerAenderung(dokument->nativerHandle(), index + 1, aenderung);
+    // The change is stored only when the save can write it: its font, its
+    // room, and a trial write of its page through the save's passes.
+    QFuture<SchriftVorschau> vorschau = text_probe::aenderungPruefen(dokument->nativerHandle(), index + 1, aenderung);
     zukunft::wennFertig(nullptr, vorschau, [this, selbst, index, aenderung, fertig](QFuture<SchriftVorschau> f) {
         fertig->finish();
         if (!selbst)
@@ -252,39 +266,66 @@ QFuture<void> EditorSeitentext::_textErsetzen() {
             const std::shared_ptr<AnsichtDokument> dokument = _k.viewer().dokument();
             const int seiten = std::min(_k.viewer().seitenAnzahl(), _k._b().seitenzahl());
             const qint64 handle = dokument->nativerHandle();
-            auto ergebnis = std::make_shared<std::pair<QMap<int, QList<TextAenderungPtr>>, int>>();
+            auto ergebnis = std::make_shared<Ersetzt>();
             QFuture<bool> lauf = _k._ausfuehren([handle, seiten, wahl, ergebnis]() -> QFuture<void> {
                 // Kept on the window's thread: then() on the engine's future
                 // could meet the moment the job finishes.
                 return zukunft::danach(
                     EngineArbeiter::instanz().mitDokument(handle,
                                  [seiten, wahl](FPDF_DOCUMENT d) {
-                                     std::pair<QMap<int, QList<TextAenderungPtr>>, int> e{{}, 0};
+                                     Ersetzt e;
+                                     const SchriftDateien dateien = SchriftDateien::system();
                                      for (int i = 0; i < seiten; ++i) {
                                          const auto r = text_aenderung::ersetzenAenderungen(
                                              anmerkungen_schreiben::_zeilenImHintergrund(d, i), wahl->suche,
                                              wahl->ersatz, wahl->ganzesWort, wahl->grossKlein);
-                                         if (!r.aenderungen.isEmpty()) {
-                                             e.first.insert(i, r.aenderungen);
-                                             e.second += r.treffer;
+                                         if (r.aenderungen.isEmpty())
+                                             continue;
+                                         // Only what the save can write is
+                                         // stored; the rest stays as it is.
+                                         const text_probe::Probe probe =
+                                             text_probe::_probeImHintergrund(d, i, r.aenderungen, nullptr, dateien);
+                                         QList<TextAenderungPtr> geschrieben;
+                                         int ohne = 0;
+                                         for (qsizetype k = 0; k < r.aenderungen.size(); ++k) {
+                                             const TextAenderungPtr& a = r.aenderungen[k];
+                                             if (!probe.fehler && probe.geschrieben.value(k))
+                                                 geschrieben << a;
+                                             else
+                                                 ohne += std::max<int>(
+                                                     1, int(text_aenderung::ersetzungen(a->alt, a->neu).size()));
                                          }
+                                         e.ausgelassen += ohne;
+                                         if (geschrieben.isEmpty())
+                                             continue;
+                                         e.aenderungen.insert(i, geschrieben);
+                                         e.treffer += std::max(0, r.treffer - ohne);
                                      }
                                      return e;
                                  }),
-                    [ergebnis](std::pair<QMap<int, QList<TextAenderungPtr>>, int> e) { *ergebnis = e; });
+                    [ergebnis](Ersetzt e) { *ergebnis = e; });
             });
             zukunft::wennFertig(nullptr, lauf, [this, selbst, ergebnis, fertig](QFuture<bool> f) {
                 fertig->finish();
                 if (!selbst || !f.result())
                     return;
-                if (ergebnis->second <= 0) {
-                    _k._meldung(sprache::tr("Keine Treffer gefunden"));
+                const QString ausgelassen =
+                    ergebnis->ausgelassen > 0
+                        ? sprache::trn("{0} Stelle ließe sich nicht speichern und bleibt, wie sie ist|{0} Stellen ließen sich nicht speichern und bleiben, wie sie sind",
+                                       ergebnis->ausgelassen, {ergebnis->ausgelassen})
+                        : QString();
+                if (ergebnis->treffer <= 0) {
+                    _k._meldung(ausgelassen.isEmpty() ? sprache::tr("Keine Treffer gefunden") : ausgelassen);
                     return;
                 }
-                if (zukunft::gescheitert(_k._aendern([&] { anmerkungs_bearbeitung::textAenderungenSetzen(_k._b(), ergebnis->first); })))
+                if (zukunft::gescheitert(
+                        _k._aendern([&] { anmerkungs_bearbeitung::textAenderungenSetzen(_k._b(), ergebnis->aenderungen); })))
                     return;
-                _k._meldung(sprache::trn("{0} Stelle auf {1} ersetzt|{0} Stellen auf {1} ersetzt", ergebnis->second,
-                                         {ergebnis->second, sprache::trn("{0} Seite|{0} Seiten", ergebnis->first.size(), {int(ergebnis->first.size())})}));
+                const QString ersetzt =
+                    sprache::trn("{0} Stelle auf {1} ersetzt|{0} Stellen auf {1} ersetzt", ergebnis->treffer,
+                                 {ergebnis->treffer, sprache::trn("{0} Seite|{0} Seiten", ergebnis->aenderungen.size(),
+                                                                  {int(ergebnis->aenderungen.size())})});
+                _k._meldung(ausgelassen.isEmpty() ? ersetzt : ersetzt + QStringLiteral("; ") + ausgelassen);
             });
         });
     });

@@ -304,10 +304,11 @@ TEST(TextAendernEcht, ErsetzenImGanzenHandbuch) {
     }
 }
 
-// Two fonts of one name that no key tells apart (two dictionaries of
-// Helvetica): their text can only be left as it is, but a line in another
-// font of the page is changed and saved, and every other word stays.
-TEST(TextAendernEcht, NamensvetternOhneUnterschiedSperrenNurIhreEigenenZeilen) {
+// Two fonts of one name whose glyphs give one key (two dictionaries of
+// Helvetica) are told apart by their place: a line in either and a line in
+// another font of the page are changed and saved, whether the page keeps
+// its own streams or the engine writes it anew, and every other word stays.
+TEST(TextAendernEcht, NamensvetternOhneUnterschiedWerdenGetrenntGeschrieben) {
     const QByteArray inhalt = "BT /F1 12 Tf 72 700 Td (Eins) Tj ET BT /F2 12 Tf 72 680 Td (Zwei) Tj ET "
                               "BT /F3 12 Tf 72 660 Td (Drei Vier) Tj ET";
     const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
@@ -321,22 +322,22 @@ TEST(TextAendernEcht, NamensvetternOhneUnterschiedSperrenNurIhreEigenenZeilen) {
         {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"},
         {7, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"},
     });
-    for (const auto& [alt, neu, erlaubt] : {std::tuple{"Drei Vier", "Drei Fünf", true}, std::tuple{"Eins", "Uno", false}}) {
-        SCOPED_TRACE(alt);
-        test::OffenesDokument dok(pdf);
-        const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), 1));
-        const auto z = std::find_if(zeilen.cbegin(), zeilen.cend(), [&](const TextZeile& l) { return l.text.trimmed() == alt; });
-        ASSERT_NE(z, zeilen.cend());
-        auto a = std::make_shared<const TextAenderung>(TextAenderung{.rechteck = z->rechteck, .alt = z->text, .neu = neu});
-        const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(dok.handle(), {{0, {a}}}, true));
-        ASSERT_EQ(e.size(), 1);
-        EXPECT_EQ(e.first().gefunden(), erlaubt);
-        const QStringList gelesen = woerter(seitenText(gespeichert(dok, {0}), 1));
-        QString erwartet = QStringLiteral("Eins Zwei Drei Vier");
-        if (erlaubt)
-            erwartet.replace(alt, neu);
-        EXPECT_EQ(test::zeigen(gelesen), test::zeigen(woerter(erwartet)));
-    }
+    for (const bool bewahren : {true, false})
+        for (const auto& [alt, neu] : {std::pair{"Drei Vier", "Drei Fünf"}, std::pair{"Eins", "Uno"}, std::pair{"Zwei", "Dos"}}) {
+            SCOPED_TRACE(std::string(alt) + (bewahren ? " bewahrt" : " neu geschrieben"));
+            test::OffenesDokument dok(pdf);
+            const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), 1));
+            const auto z = std::find_if(zeilen.cbegin(), zeilen.cend(), [&](const TextZeile& l) { return l.text.trimmed() == alt; });
+            ASSERT_NE(z, zeilen.cend());
+            auto a = std::make_shared<const TextAenderung>(TextAenderung{.rechteck = z->rechteck, .alt = z->text, .neu = neu});
+            const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(dok.handle(), {{0, {a}}}, bewahren));
+            ASSERT_EQ(e.size(), 1);
+            EXPECT_TRUE(e.first().gefunden());
+            const QStringList gelesen = woerter(seitenText(gespeichert(dok, {0}), 1));
+            QString erwartet = QStringLiteral("Eins Zwei Drei Vier");
+            erwartet.replace(QString::fromUtf8(alt), QString::fromUtf8(neu));
+            EXPECT_EQ(test::zeigen(gelesen), test::zeigen(woerter(erwartet)));
+        }
 }
 
 
@@ -392,4 +393,70 @@ TEST(TextAendernEcht, AbsatzEinerGhostscriptSeite) {
     QString erwartet = seitenText(e.vorher, 1);
     erwartet.replace(QStringLiteral("aims"), QStringLiteral("tries"));
     EXPECT_EQ(test::zeigen(woerter(nachher)), test::zeigen(woerter(erwartet)));
+}
+
+// Where pdftotext sees the word on page 1 ("xMin yMin xMax yMax").
+QString wortRahmen(const QByteArray& pdf, const QString& wort) {
+    const QString text = QString::fromUtf8(test::programmAusgabe("pdftotext", {"-bbox", "DATEI", "-"}, pdf));
+    static const QRegularExpression zeile(QStringLiteral("<word xMin=\"([^\"]*)\" yMin=\"([^\"]*)\" xMax=\"([^\"]*)\" yMax=\"([^\"]*)\">([^<]*)</word>"));
+    for (auto it = zeile.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(5) == wort)
+            return m.captured(1) + " " + m.captured(2) + " " + m.captured(3) + " " + m.captured(4);
+    }
+    return {};
+}
+
+// A page as Ghostscript 8.54 wrote it from a word processor: Times-Bold
+// without widths and with differences, beside TimesNewRomanPS-BoldMT, which
+// the engine reads as Times-Bold as well. An edit in either font is
+// written, also where the engine writes the whole page, and every text
+// keeps its own font dictionary in the saved file.
+TEST(TextAendernEcht, StandardschriftUndIhrAliasBleibenGetrennt) {
+    QByteArray breiten;
+    for (int c = 32; c < 256; ++c)
+        breiten += (c >= 'A' && c <= 'Z' ? " 722" : " 500");
+    const QByteArray inhalt = "BT /T1_1 12 Tf 72 700 Td (Titel der Seite) Tj ET "
+                              "BT /T1_2 12 Tf 72 680 Td (Zweite Zeile) Tj ET";
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /T1_1 4 0 R "
+            "/T1_2 6 0 R >> >> /Contents 8 0 R >>"},
+        {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding 5 0 R >>"},
+        {5, "<< /Type /Encoding /Differences [ 146 /quoteright 233 /eacute ] >>"},
+        {6, "<< /Type /Font /Subtype /Type1 /BaseFont /TimesNewRomanPS-BoldMT /Encoding /WinAnsiEncoding "
+            "/FirstChar 32 /LastChar 255 /Widths [" + breiten + " ] /FontDescriptor 7 0 R >>"},
+        {7, "<< /Type /FontDescriptor /FontName /TimesNewRomanPS-BoldMT /Flags 34 /FontBBox [-558 -307 2000 1026] "
+            "/ItalicAngle 0 /Ascent 891 /Descent -216 /CapHeight 662 /StemV 136 >>"},
+        {8, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"},
+    });
+    const QString vorher = seitenText(pdf, 1);
+    for (const bool bewahren : {true, false})
+        for (const auto& [alt, neu] : {std::pair{"Titel", "Kopf"}, std::pair{"Zweite", "Dritte"}}) {
+            SCOPED_TRACE(std::string(alt) + (bewahren ? " bewahrt" : " neu geschrieben"));
+            test::OffenesDokument dok(pdf);
+            const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), 1));
+            const auto r = text_aenderung::ersetzenAenderungen(zeilen, QString::fromLatin1(alt), QString::fromLatin1(neu), true, true);
+            ASSERT_EQ(r.treffer, 1);
+            const QList<TextErgebnis> e =
+                test::warte(as::textAenderungenInDokument(dok.handle(), {{0, r.aenderungen}}, bewahren));
+            ASSERT_EQ(e.size(), 1);
+            EXPECT_TRUE(e.first().gefunden());
+            QByteArray nachher;
+            try {
+                nachher = gespeichert(dok, {0});
+            } catch (const Fehler& f) {
+                ADD_FAILURE() << f.meldung().toStdString();
+                continue;
+            }
+            QString erwartet = vorher;
+            erwartet.replace(QString::fromLatin1(alt), QString::fromLatin1(neu));
+            EXPECT_EQ(test::zeigen(woerter(seitenText(nachher, 1))), test::zeigen(woerter(erwartet)));
+            EXPECT_EQ(test::zeigen(schriften(nachher, 1)), test::zeigen({"Times-Bold", "TimesNewRomanPS-BoldMT"}));
+            // The untouched line is still drawn through its own dictionary:
+            // the other's widths would move its words.
+            const QString andere = QString::fromLatin1(std::string_view(alt) == "Titel" ? "Zeile" : "Seite");
+            EXPECT_EQ(wortRahmen(nachher, andere), wortRahmen(pdf, andere));
+        }
 }

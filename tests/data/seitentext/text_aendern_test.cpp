@@ -107,20 +107,28 @@ TEST_F(TextAendern, ZeileAendertNurIhreGeaendertenObjekte) {
     EXPECT_NEAR(nachher[1].rahmen.links, vorher[1].rahmen.links, 0.01) << "the new text starts where the old did";
     EXPECT_EQ(nachher[1].matrix.a, 1) << "a shorter text needs no squeezing";
 
-    // A longer text stays within the old width of its object; one that
-    // would have to be squeezed to a sliver there is refused.
-    for (const auto& [neu, gesetzt] : {std::pair{"Alleins", true}, {"Alleinstehend", false}}) {
-        SCOPED_TRACE(neu);
+    // A longer text stays within the old width of its object where another
+    // follows it on the line (one that would have to be squeezed to a
+    // sliver there is refused); a line with nothing beside it takes the
+    // room there, unsqueezed.
+    const struct {
+        int zeile;
+        const char* neu;
+        bool gesetzt;
+    } faelle[] = {{2, "Alleins", true}, {2, "Alleinstehend", true}, {0, "Hallodrihallodri Welt", false}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.neu);
         test::OffenesDokument d{seitenPdf()};
         const QList<TextZeile> z2 = test::warte(as::textZeilenLesen(d.handle(), 1));
         const QList<TextErgebnis> e2 =
-            test::warte(as::textAenderungenInDokument(d.handle(), {{0, {zeile(z2[2], neu)}}}));
+            test::warte(as::textAenderungenInDokument(d.handle(), {{0, {zeile(z2[f.zeile], f.neu)}}}));
         ASSERT_EQ(e2.size(), 1);
-        EXPECT_EQ(e2[0].gefunden(), gesetzt);
+        EXPECT_EQ(e2[0].gefunden(), f.gesetzt);
         const QList<TextZeile> danach = test::warte(as::textZeilenLesen(d.handle(), 1));
-        ASSERT_EQ(texte(danach).value(2), gesetzt ? neu : "Allein");
-        EXPECT_LE(danach[2].rechteck.rechts, z2[2].rechteck.rechts + 0.5);
-        EXPECT_NEAR(danach[2].rechteck.links, z2[2].rechteck.links, 0.5);
+        ASSERT_EQ(texte(danach).value(f.zeile), f.gesetzt ? QString::fromUtf8(f.neu) : texte(z2).value(f.zeile));
+        EXPECT_NEAR(danach[f.zeile].rechteck.links, z2[f.zeile].rechteck.links, 0.5);
+        for (const Objekt& o : objekte(0))
+            EXPECT_EQ(o.matrix.a, 1) << o.text.toStdString() << ": not squeezed";
     }
 }
 
@@ -214,13 +222,14 @@ TEST_F(TextAendern, AbsatzNeuUmbrochenAnAlterStelleDerZeichenfolge) {
 TEST_F(TextAendern, AbsatzDerNichtInSeinenRahmenPasstBleibtUnberuehrt) {
     const QList<TextZeile> absatz = zeilen(2).mid(0, 3);
     const QList<Objekt> vorher = objekte(1);
-    // Four lines where three were would print over the line below; a word
+    // Eight lines where three were would print over the line below; a word
     // wider than the paragraph would reach past its right edge. Helvetica
     // has no Ğ: set in another font, the whole paragraph would change its
     // look for one letter.
     const QList<std::pair<QString, QString>> faelle = {
-        {"Ein ganz neuer Absatz mit deutlich mehr Wörtern als vorher, damit er nicht mehr in die drei Zeilen passt",
-         "Der neue Text passt nicht"},
+        {"Ein ganz neuer Absatz mit deutlich mehr Wörtern als vorher, damit er nicht mehr in die drei Zeilen passt "
+         "und auch nicht in den Raum darunter, der bis zur nächsten Zeile reicht, denn dort steht schon etwas",
+         "Unter dem Absatz ist kein Platz für 1 weitere Zeile"},
         {"Donaudampfschifffahrtsgesellschaftskapitänsmütze", "Der neue Text passt nicht"},
         {"Ğanz neu über zwei Zeilen", "Die Schrift des Absatzes hat nicht alle Zeichen"},
     };
@@ -503,5 +512,70 @@ TEST_F(TextAendern, AbsatzMitEinemGeaendertenWortAendertNurSeineZeile) {
         ASSERT_NE(finden(nachher), nachher.cend());
         EXPECT_EQ(finden(nachher)->matrix.e, finden(vorher)->matrix.e);
         EXPECT_EQ(finden(nachher)->matrix.f, finden(vorher)->matrix.f);
+    }
+}
+
+// A paragraph edit is wrapped again over the paragraph's width with its
+// line distance, never squeezed into its lines: words put before the first
+// line make the paragraph longer by lines, in the free room below it (the
+// box behind it holds it), hyphenated only where that is asked for.
+// Nothing else of the page moves.
+TEST_F(TextAendern, AbsatzWaechstUmZeilenStattGestauchtZuWerden) {
+    const QList<TextZeile> absatz = zeilen(2).mid(0, 3);
+    QStringList t;
+    double rmax = 0;
+    for (const TextZeile& l : absatz) {
+        t << l.text;
+        rmax = std::max(rmax, l.rechteck.rechts);
+    }
+    const QString alt = text_aenderung::absatzVerbinden(t);
+    const struct {
+        const char* vorn;
+        bool trennen;
+    } faelle[] = {{"Sammlungen von Floskeln und ", false}, {"Unverstaendlichkeitsfloskelnsammlungen ", true}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.vorn);
+        test::OffenesDokument d{seitenPdf()};
+        const QString neu = QString::fromUtf8(f.vorn) + alt;
+        auto a = std::make_shared<const TextAenderung>(TextAenderung{
+            .silbentrennung = f.trennen, .absatzZeilen = absatz, .rechteck = absatz[0].rechteck, .alt = alt, .neu = neu});
+        const SchriftVorschau v = test::warte(as::schriftFuerAenderung(d.handle(), 2, a));
+        EXPECT_EQ(v.schrift, "Helvetica") << v.fehler.toStdString();
+        const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(d.handle(), {{1, {a}}}));
+        ASSERT_EQ(e.size(), 1);
+        EXPECT_TRUE(e[0].gefunden());
+
+        const QList<TextZeile> danach = test::warte(as::textZeilenLesen(d.handle(), 2));
+        const qsizetype n = danach.size() - 1;
+        ASSERT_GE(n, 4) << test::zeigen(texte(danach));
+        EXPECT_EQ(texte(danach).last(), "Darunter");
+        QStringList gesetzt;
+        for (qsizetype i = 0; i < n; ++i) {
+            gesetzt << danach[i].text;
+            EXPECT_LE(danach[i].rechteck.rechts, rmax + 0.6) << danach[i].text.toStdString();
+        }
+        EXPECT_EQ(text_aenderung::absatzVerbinden(gesetzt), neu);
+        EXPECT_EQ(std::any_of(gesetzt.cbegin(), gesetzt.cend(), [](const QString& z) { return z.trimmed().endsWith(u'-'); }),
+                  f.trennen)
+            << test::zeigen(texte(danach));
+        const qint64 h = d.handle();
+        const QList<std::pair<double, double>> matrizen = test::imEngine([h] {
+            const PdfiumBindungen& p = pdfium::_pdfiumLaden();
+            EngineSeite seite(EngineArbeiter::dokument(h), 1);
+            QList<std::pair<double, double>> m;
+            for (int i = 0; i < p.FPDFPage_CountObjects(seite.get()); ++i) {
+                FPDF_PAGEOBJECT o = p.FPDFPage_GetObject(seite.get(), i);
+                FS_MATRIX x{};
+                if (p.FPDFPageObj_GetType(o) == FPDF_PAGEOBJ_TEXT && p.FPDFPageObj_GetMatrix(o, &x))
+                    m << std::pair{double(x.a), double(x.f)};
+            }
+            return m;
+        });
+        ASSERT_EQ(matrizen.size(), n + 1);
+        for (qsizetype i = 0; i < n; ++i) {
+            EXPECT_FLOAT_EQ(matrizen[i].first, 1) << "not squeezed";
+            EXPECT_FLOAT_EQ(matrizen[i].second, 700 - 14 * i) << "the paragraph's line distance";
+        }
+        EXPECT_FLOAT_EQ(matrizen[n].second, 600);
     }
 }
