@@ -73,7 +73,7 @@ TEST(SeitenTexte, FlaecheLinienUndZeilenLandenGespeichertInDerSeite) {
         .farbe = 0xFF008000,
     });
     // The pass goes through the engine thread's queue as the save pipeline runs it.
-    QFuture<void> lauf = as::seitenTexteInDokument(dok.handle(), {{0, {t}}});
+    auto lauf = as::seitenTexteInDokument(dok.handle(), {{0, {t}}});
     ASSERT_TRUE(test::warteBis([&] { return lauf.isFinished(); }));
     lauf.waitForFinished();
     const QByteArray pdf = schreiben(dok.handle(), {});
