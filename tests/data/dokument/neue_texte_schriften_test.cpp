@@ -126,6 +126,8 @@ TEST(NeueTexteSchriften, FreitextKastenUndLegendeAusserhalbVonWinAnsi) {
         const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
         const QString schriften = QString::fromUtf8(test::programmAusgabe("pdffonts", {}, s.pdf));
         EXPECT_TRUE(schriften.contains(QFileInfo(*datei).completeBaseName())) << schriften.toStdString();
+        // Upright text is set in an upright face, not the family's italic.
+        EXPECT_FALSE(schriften.contains("Oblique") || schriften.contains("Italic")) << schriften.toStdString();
         const QString gelesen = test::pdftotext(s.pdf).first;
         EXPECT_TRUE(gelesen.contains(QStringLiteral("Привет")) && gelesen.contains(u'ő') && gelesen.contains(u'⌘'))
             << gelesen.toStdString();
