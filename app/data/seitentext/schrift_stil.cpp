@@ -155,7 +155,7 @@ std::optional<QString> SchriftDateien::mitZeichen(const QList<char32_t>& zeichen
 std::optional<QString> SchriftDateien::_mitAllenZeichen(const QList<char32_t>& zeichen, bool fett) const {
     FcCharSet* noetig = FcCharSetCreate();
     FcPattern* muster = FcPatternCreate();
-    FcObjectSet* felder = FcObjectSetBuild(FC_FILE, FC_WEIGHT, FC_SPACING, nullptr);
+    FcObjectSet* felder = FcObjectSetBuild(FC_FILE, FC_WEIGHT, FC_SPACING, FC_SLANT, FC_WIDTH, nullptr);
     std::optional<QString> bester;
     std::pair<int, QString> besterRang;
     if (noetig && muster && felder) {
@@ -173,11 +173,17 @@ std::optional<QString> SchriftDateien::_mitAllenZeichen(const QList<char32_t>& z
                 // Only a file of this index (a TrueType file in its folders).
                 if (finden(QFileInfo(pfad).fileName()) != pfad)
                     continue;
-                int gewicht = FC_WEIGHT_REGULAR, abstand = FC_PROPORTIONAL;
+                int gewicht = FC_WEIGHT_REGULAR, abstand = FC_PROPORTIONAL, neigung = FC_SLANT_ROMAN,
+                    breite = FC_WIDTH_NORMAL;
                 FcPatternGetInteger(liste->fonts[i], FC_WEIGHT, 0, &gewicht);
                 FcPatternGetInteger(liste->fonts[i], FC_SPACING, 0, &abstand);
+                FcPatternGetInteger(liste->fonts[i], FC_SLANT, 0, &neigung);
+                FcPatternGetInteger(liste->fonts[i], FC_WIDTH, 0, &breite);
+                // The text is meant upright and of normal width: an italic
+                // or condensed face of the family comes after the plain one.
                 const int rang = std::abs(gewicht - (fett ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR)) +
-                                 (abstand == FC_PROPORTIONAL ? 0 : 1000);
+                                 (abstand == FC_PROPORTIONAL ? 0 : 1000) + (neigung == FC_SLANT_ROMAN ? 0 : 500) +
+                                 std::abs(breite - FC_WIDTH_NORMAL);
                 const std::pair<int, QString> dieser{rang, pfad};
                 if (!bester || dieser < besterRang) {
                     bester = pfad;

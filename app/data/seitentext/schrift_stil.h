@@ -33,7 +33,8 @@ public:
     std::optional<QString> finden(const QString& dateiName) const;
     // The full path of a file of these that has a glyph for each of
     // `zeichen` (as fontconfig knows the installed fonts), the weight nearest
-    // bold or regular first, a proportional one before a monospaced one;
+    // bold or regular first, a proportional one before a monospaced one,
+    // an upright one of normal width before an italic or narrow one;
     // without one, the file that has all but those no file has; none when
     // no file has any of them.
     std::optional<QString> mitZeichen(const QList<char32_t>& zeichen, bool fett = false) const;

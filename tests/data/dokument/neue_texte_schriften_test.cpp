@@ -17,6 +17,8 @@
 #include "gemeinsam/zukunft_hilfe.h"
 #include "l10n/sprache.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -91,6 +93,47 @@ TEST(NeueTexteSchriften, JapanischInJedemWegInEinerSchriftMitDenZeichen) {
                 EXPECT_TRUE(s.ohneZeichen.isEmpty()) << genannt.toStdString();
             test::warteAuf(m->dispose());
         }
+    }
+    Sprache::setzeGewaehlt(sprache);
+}
+
+// Free texts, text boxes and callouts in Cyrillic, Hungarian and with a
+// symbol, saved as annotations (not flattened): their appearance sets the
+// text in an embedded installed font that has the characters, so a reader
+// shows them instead of the "ÿ" the standard font's encoding turns them into.
+TEST(NeueTexteSchriften, FreitextKastenUndLegendeAusserhalbVonWinAnsi) {
+    const QString text = QStringLiteral("Привет ő ⌘");
+    const std::optional<QString> datei = SchriftDateien::system().mitZeichen({U'П', U'ő', U'⌘'});
+    ASSERT_TRUE(datei) << "an installed TrueType font with Cyrillic, ő and ⌘ (fonts-dejavu-core)";
+    const std::optional<QString> sprache = Sprache::gewaehlt();
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    const struct Fall {
+        AnmerkungsArt art;
+        QList<PdfPunkt> punkte;
+    } faelle[] = {
+        {AnmerkungsArt::text, {{60, 500}}},
+        {AnmerkungsArt::textkasten, {{60, 500}}},
+        {AnmerkungsArt::legende, {{100, 500}, {50, 420}}},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.art.name().toStdString());
+        const auto m = test::warteAuf(dokument_laden::oeffnen(
+            test::pdfAusSeiten({{.inhalt = test::textInhalt("Hallo", 50, 700)}}), "kyrillisch.pdf"));
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *m, 0,
+            Anmerkung::neu({.art = fall.art, .punkte = fall.punkte, .farbe = 0xFF000000, .breite = 1, .text = text,
+                            .groesse = 12}));
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        const QString schriften = QString::fromUtf8(test::programmAusgabe("pdffonts", {}, s.pdf));
+        EXPECT_TRUE(schriften.contains(QFileInfo(*datei).completeBaseName())) << schriften.toStdString();
+        // Upright text is set in an upright face, not the family's italic.
+        EXPECT_FALSE(schriften.contains("Oblique") || schriften.contains("Italic")) << schriften.toStdString();
+        const QString gelesen = test::pdftotext(s.pdf).first;
+        EXPECT_TRUE(gelesen.contains(QStringLiteral("Привет")) && gelesen.contains(u'ő') && gelesen.contains(u'⌘'))
+            << gelesen.toStdString();
+        EXPECT_FALSE(gelesen.contains(u'ÿ')) << gelesen.toStdString();
+        EXPECT_TRUE(s.ohneZeichen.isEmpty()) << s.ohneZeichen.join(" | ").toStdString();
+        test::warteAuf(m->dispose());
     }
     Sprache::setzeGewaehlt(sprache);
 }
