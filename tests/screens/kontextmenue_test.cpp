@@ -178,12 +178,12 @@ TEST_F(KontextmenueTest, LinkZurSeiteUndWebsuche) {
     ASSERT_TRUE(test::warteBis([&] { return (dialog = textDialog()) != nullptr; }));
     auto* feld = test::element<QPlainTextEdit>(dialog, "text_eingabe");
     EXPECT_EQ(feld->toPlainText(), "Zeile eins\nZeile zwei");
-    feld->setPlainText("12");
+    feld->setPlainText("3");
     QTest::mouseClick(test::element(dialog, "text_ok"), Qt::LeftButton);
     ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->eintraege()[1]->anmerkungen.isEmpty(); }));
     const AnmerkungPtr link = bearbeitung->eintraege()[1]->anmerkungen[0];
     EXPECT_EQ(link->art, AnmerkungsArt::link);
-    EXPECT_EQ(link->text, "seite:12");
+    EXPECT_EQ(link->text, "seite:3");
     EXPECT_EQ(link->punkte, (QList<PdfPunkt>{{72, 710}, {131, 680}})) << "the box around both lines";
 
     viewer.bereiche = {zweiZeilen(2)};
