@@ -411,13 +411,13 @@ QList<FeldbaumFall> feldbaumFaelle() {
                                {{5, "<< /T (A) /Parent 6 0 R /Kids [6 0 R] >>"},
                                 {6, "<< /T (B) /Parent 5 0 R /Kids [7 0 R 5 0 R] >>"},
                                 {7, widget("/Parent 6 0 R /FT /Tx")}}),
-                   false});
+                   true});
     faelle.append({QStringLiteral("Widget zweier Felder"),
                    mitFeldbaum("5 0 R 6 0 R", "7 0 R",
                                {{5, "<< /T (A) /FT /Tx /Kids [7 0 R] >>"},
                                 {6, "<< /T (B) /FT /Tx /Kids [7 0 R] >>"},
                                 {7, widget("/Parent 5 0 R")}}),
-                   false});
+                   true});
     faelle.append({QStringLiteral("10.000 Ebenen"), feldKette(10'000, false), false});
     return faelle;
 }

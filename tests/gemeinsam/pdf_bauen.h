@@ -95,14 +95,15 @@ QByteArray qpdfUmschreiben(const QByteArray& pdf, const QStringList& optionen);
 struct FeldbaumFall {
     QString name;
     QByteArray pdf;
-    // The tree can be handed to the engine's form filling: each field and
-    // widget once, no loop, shallow.
+    // The tree can be handed to the engine's form filling: its paths stay
+    // few and it is shallow; a loop or a shared widget is cut where it
+    // closes.
     bool gesund = false;
 };
 // Field trees of every kind the open must cope with: sound ones (with and
 // without names), kids repeated on 24 levels (the engine's form load walks
-// 2^24 paths), a loop through /Parent and /Kids, a widget shared by two
-// fields, 10,000 levels.
+// 2^24 paths), a loop through /Parent and /Kids and a widget shared by two
+// fields (both read), 10,000 levels.
 QList<FeldbaumFall> feldbaumFaelle();
 
 // The bytes as they are, with every stream's inflated data appended where

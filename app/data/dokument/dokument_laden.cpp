@@ -619,9 +619,9 @@ void Ladung::aufbauPruefen(const DateiAufbau& gelesen) {
         return;
     }
     // The engine's form load walks every path through the field tree: a
-    // tree whose kids repeat takes it forever and holds the engine thread,
-    // every other document's rendering included. Such a form is locked
-    // before anything sets up form filling.
+    // tree whose kids repeat level after level takes it forever and holds
+    // the engine thread, every other document's rendering included. Such a
+    // form is locked before anything sets up form filling.
     formularGesperrt = grund.formular && gelesen.formular != FormularBefund::gesund;
     const bool sperren = formularGesperrt;
     if (!sperren && fehlend.isEmpty()) {

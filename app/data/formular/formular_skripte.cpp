@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -227,7 +228,11 @@ QList<qint64> _tabellenFolge(const PdfRoh& roh) {
 QString _nameIn(qint64 nummer, const std::function<std::optional<QByteArray>(qint64)>& objekt) {
     QStringList teile;
     qint64 aktuell = nummer;
-    for (int schritt = 0; schritt < 16; ++schritt) {
+    // A /Parent chain that leads back is cut where it closes, as the
+    // engine names such a field.
+    QSet<qint64> besucht;
+    for (int schritt = 0; schritt < 16 && !besucht.contains(aktuell); ++schritt) {
+        besucht.insert(aktuell);
         std::optional<QByteArray> dict;
         try {
             dict = dictVon(objekt(aktuell));

@@ -432,10 +432,11 @@ private:
         if (!wurzeln)
             return FormularBefund::gesund;
 
-        // Every node once: a kid listed twice, shared by two fields or
-        // leading back up is what makes the engine's walk blow up or loop.
-        // On the way down each node takes its full name (the /T of the
-        // nodes above joined by ".") and the length limit it inherits.
+        // Every node once, on the way down from /Fields: a kid listed twice,
+        // shared by two fields or leading back up is cut where it comes
+        // again, and the fields beside it still count. On the way down each
+        // node takes its full name (the /T of the nodes above joined by ".")
+        // and the length limit it inherits.
         struct Knoten {
             PdfWert wert;
             int tiefe = 1;
@@ -443,7 +444,6 @@ private:
             int grenze = 0;
         };
         QSet<qint64> gesehen;
-        QSet<qint64> elternGeprueft;
         std::vector<Knoten> stapel;
         for (auto it = wurzeln->crbegin(); it != wurzeln->crend(); ++it)
             stapel.push_back({*it});
@@ -453,17 +453,14 @@ private:
             stapel.pop_back();
             if (++knoten > maxFeldKnoten || tiefe > maxFeldTiefe)
                 return FormularBefund::fehlerhaft;
-            const std::optional<PdfVerweis> v = wert.verweis();
-            if (v) {
+            if (const std::optional<PdfVerweis> v = wert.verweis()) {
                 if (gesehen.contains(v->nummer))
-                    return FormularBefund::fehlerhaft;
+                    continue;
                 gesehen.insert(v->nummer);
             }
             const std::shared_ptr<const PdfDict> d = _q.dict(wert);
             if (!d)
                 continue;
-            if (!_elternKetteEndet(*d, elternGeprueft))
-                return FormularBefund::fehlerhaft;
             if (const PdfWert* t = d->wert("/T")) {
                 if (const std::optional<PdfWert> text = _q.aufloesen(*t); text && text->zeichenkette())
                     name = name.isEmpty() ? text->zeichenkette()->text()
@@ -490,38 +487,43 @@ private:
             for (auto it = liste->crbegin(); it != liste->crend(); ++it)
                 stapel.push_back({*it, tiefe + 1, name, grenze});
         }
+
+        // The engine's form load takes every path down from /Fields, a kid
+        // as often as it is listed, to its depth limit, and walks /Parent
+        // chains within bounds of its own: a loop costs it no more than the
+        // depth, but kids repeated level after level multiply. Only a tree
+        // whose paths outnumber what a form may hold is kept from it.
+        QHash<std::pair<qint64, int>, qint64> gemerkt;
+        qint64 wege = 0;
+        for (const PdfWert& w : *wurzeln) {
+            wege += _engineWege(w, 0, gemerkt);
+            if (wege > maxFeldKnoten)
+                return FormularBefund::fehlerhaft;
+        }
         return FormularBefund::gesund;
     }
 
-    // Whether the /Parent chain above a node ends without a loop within
-    // the depth a form may have. Chains found sound are remembered, so that
-    // the whole check stays linear.
-    bool _elternKetteEndet(const PdfDict& start, QSet<qint64>& geprueft) {
-        QList<qint64> weg;
-        QSet<qint64> aufDemWeg;
-        const PdfDict* d = &start;
-        std::shared_ptr<const PdfDict> halter;
-        for (int schritt = 0; d; ++schritt) {
-            if (schritt > maxFeldTiefe)
-                return false;
-            const PdfWert* eltern = d->wert("/Parent");
-            if (!eltern)
-                break;
-            const std::optional<PdfVerweis> v = eltern->verweis();
-            if (!v)
-                break;  // a direct dictionary cannot lead back
-            if (geprueft.contains(v->nummer))
-                break;
-            if (aufDemWeg.contains(v->nummer))
-                return false;
-            aufDemWeg.insert(v->nummer);
-            weg.append(v->nummer);
-            halter = _q.dict(*eltern);
-            d = halter.get();
-        }
-        for (qint64 n : weg)
-            geprueft.insert(n);
-        return true;
+    // The nodes the engine's walk visits from a node at a level down,
+    // counted no further than the most a form may hold (more stands as
+    // one above it). Each referenced node is counted once per level, so
+    // the count stays linear in the tree times its depth.
+    qint64 _engineWege(const PdfWert& wert, int ebene, QHash<std::pair<qint64, int>, qint64>& gemerkt) {
+        if (ebene > maxFeldTiefe)
+            return 0;
+        const std::optional<PdfVerweis> v = wert.verweis();
+        if (v)
+            if (const auto it = gemerkt.constFind({v->nummer, ebene}); it != gemerkt.constEnd())
+                return *it;
+        qint64 zahl = 1;
+        const std::shared_ptr<const PdfDict> d = _q.dict(wert);
+        const PdfWert* kinder = d ? d->wert("/Kids") : nullptr;
+        if (const std::shared_ptr<const PdfListe> liste = kinder ? _q.array(*kinder) : nullptr)
+            for (qsizetype i = 0; i < liste->size() && zahl <= maxFeldKnoten; ++i)
+                zahl += _engineWege((*liste)[i], ebene + 1, gemerkt);
+        zahl = std::min<qint64>(zahl, maxFeldKnoten + 1);
+        if (v)
+            gemerkt.insert({v->nummer, ebene}, zahl);
+        return zahl;
     }
 
     struct OffeneSeite {

@@ -59,8 +59,8 @@ struct SeitenAufbau {
 // What the form's field tree means for the engine's form filling.
 enum class FormularBefund {
     keins,       // no /AcroForm
-    gesund,      // every field and widget once, shallow, of sane size
-    fehlerhaft,  // shared or repeated kids, cycles, too deep or too large
+    gesund,      // of sane size; a loop or a repeated kid is cut where it closes
+    fehlerhaft,  // kids repeated so that the paths multiply, too deep or too large
 };
 
 // One entry of the page labels' number tree: from the page at `start`

@@ -83,11 +83,18 @@ QByteArray widget(const QByteArray& seite, const QByteArray& rechteck, const QBy
 
 // Three pages of a form whose tree names one field twice: a widget of the
 // radio group "Wahl" lists the field "Name" as its kid. Page 2 holds the
-// check box "Weg", page 3 the field "Ort" below "Adresse".
-QByteArray gesperrtesFormular() {
+// check box "Weg", page 3 the field "Ort" below "Adresse". With `lawine`
+// a root above no widget lists its kid twice on each of 18 levels, 2^18
+// paths for the engine's form load: the form is kept from the engine.
+QByteArray gesperrtesFormular(bool lawine = true) {
     const QByteArray aussehen = "/AP << /N << /b 30 0 R /Off 30 0 R >> >>";
-    return test::pdfAusNummerierten({
-        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R] >> >>"},
+    QList<std::pair<qint64, QByteArray>> kette;
+    for (qint64 n = 40; n < 58; ++n)
+        kette.append({n, "<< /Kids [" + QByteArray::number(n + 1) + " 0 R " + QByteArray::number(n + 1) + " 0 R] >>"});
+    kette.append({58, "<< /FT /Tx >>"});
+    return test::pdfAusNummerierten(QList<std::pair<qint64, QByteArray>>{
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R" +
+                QByteArray(lawine ? " 40 0 R" : "") + "] >> >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 300] >>"},
         {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R 20 0 R 21 0 R] >>"},
         {4, "<< /Type /Page /Parent 2 0 R /Annots [12 0 R] >>"},
@@ -100,7 +107,7 @@ QByteArray gesperrtesFormular() {
         {13, "<< /T (Adresse) /Kids [22 0 R] >>"},
         {22, widget("5 0 R", "20 250 120 270", "/Parent 13 0 R /FT /Tx /T (Ort) /V (Bonn)")},
         {30, "<< /Type /XObject /Subtype /Form /BBox [0 0 15 15] /Length 0 >>\nstream\n\nendstream"},
-    });
+    } + (lawine ? kette : QList<std::pair<qint64, QByteArray>>{}));
 }
 
 // A form of choices and buttons whose saved values other programs read in
@@ -355,6 +362,46 @@ TEST(FormularDateien, GesperrtesFormularBehaeltBeimNeuSchreibenSeineFelder) {
                                                         "Name = u:Anna (S.1)\n"
                                                         "Wahl = /b (S.1)");
     test::warteAuf(m->dispose());
+}
+
+// A field listed twice (as a root and as the kid of a radio widget) and a
+// branch whose /Kids and /Parent lead back to each other cost the form
+// none of its other fields: they are read, filled and saved.
+TEST(FormularDateien, SchleifeImFeldbaumKostetDieUebrigenFelderNicht) {
+    QByteArray pdf = gesperrtesFormular(false);
+    // The loop beside them: "Kreis" and "Rund" each list the other.
+    pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 14 0 R 13 0 R] >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R 20 0 R 23 0 R 22 0 R] >>"},
+        {10, widget("3 0 R", "20 250 120 270", "/FT /Tx /T (Name) /V (Anna)")},
+        {11, "<< /FT /Btn /Ff 49152 /T (Wahl) /V /b /Kids [20 0 R] >>"},
+        {20, widget("3 0 R", "20 200 35 215", "/Parent 11 0 R /Kids [10 0 R] /AS /b /AP << /N << /b 30 0 R /Off 30 0 R >> >>")},
+        {14, "<< /T (Kreis) /Parent 15 0 R /Kids [15 0 R] >>"},
+        {15, "<< /T (Rund) /Parent 14 0 R /Kids [14 0 R 23 0 R] >>"},
+        {23, widget("3 0 R", "20 150 120 170", "/Parent 15 0 R /FT /Tx /V (innen)")},
+        {13, "<< /T (Adresse) /Kids [22 0 R] >>"},
+        {22, widget("3 0 R", "20 100 120 120", "/Parent 13 0 R /FT /Tx /T (Ort) /V (Bonn)")},
+        {30, "<< /Type /XObject /Subtype /Form /BBox [0 0 15 15] /Length 0 >>\nstream\n\nendstream"},
+    });
+    for (const QByteArray& datei : {gesperrtesFormular(false), pdf}) {
+        auto m = test::warteAuf(dokument_laden::oeffnen(datei, "schleife.pdf", {}));
+        EXPECT_FALSE(m->geoeffnet().formularGesperrt);
+        const QStringList werte = modellWerte(*m);
+        EXPECT_TRUE(werte.contains("Name = Anna")) << werte.join(", ").toStdString();
+        EXPECT_TRUE(werte.contains("Adresse.Ort = Bonn")) << werte.join(", ").toStdString();
+        // The loop's own widget, named up its /Parent chain to where it
+        // closes, as the engine names it.
+        if (datei == pdf)
+            EXPECT_EQ(werte.filter("Kreis").join(", ").toStdString(), "Kreis.Rund = ");
+        formular_bearbeitung::feldWerteSetzen(*m, {{"Name", "Berta"}});
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m));
+        const QMap<QString, QString> imPdf = qpdfWerte(s.pdf);
+        EXPECT_EQ(imPdf.value("Name"), "Berta");
+        EXPECT_EQ(imPdf.value("Adresse.Ort"), "Bonn");
+        EXPECT_EQ(imPdf.value("Wahl"), "/b");
+        test::warteAuf(m->dispose());
+    }
 }
 
 TEST(FormularDateien, EingefuegteGesperrteFeldbaeumeBleibenImNeuGeschriebenenFormular) {

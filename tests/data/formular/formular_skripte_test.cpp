@@ -312,6 +312,8 @@ TEST(FormularSkripte, NameAusObjekttexten) {
         // Names in PDFDocEncoding read as the engine reads them.
         {13, "<< /T (Preis \\240) >>"},
         {14, "<< /T (Summe \\205 netto) /Parent 13 0 R >>"},
+        {15, "<< /T (innen) /Parent 16 0 R >>"},
+        {16, "<< /T (aussen) /Parent 15 0 R >>"},
     };
     const auto objekt = [&](qint64 n) -> std::optional<QByteArray> {
         if (!objekte.contains(n))
@@ -322,7 +324,9 @@ TEST(FormularSkripte, NameAusObjekttexten) {
     EXPECT_EQ(u8(_nameIn(3, objekt)), "");
     EXPECT_EQ(u8(_nameIn(4, objekt)), "");
     EXPECT_EQ(u8(_nameIn(42, objekt)), "");
-    EXPECT_EQ(u8(_nameIn(5, objekt)), u8(QStringList(16, "selbst").join('.')));
+    // A /Parent chain that leads back ends where it closes.
+    EXPECT_EQ(u8(_nameIn(5, objekt)), "selbst");
+    EXPECT_EQ(u8(_nameIn(15, objekt)), "aussen.innen");
     // An unclosed dictionary names nothing and does not throw.
     EXPECT_EQ(u8(_nameIn(6, objekt)), "");
     EXPECT_EQ(u8(_nameIn(8, objekt)), "a");
