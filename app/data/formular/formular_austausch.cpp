@@ -140,6 +140,40 @@ QString bildfeldWert(const QByteArray& jpeg, int breite, int hoehe) {
     return QStringLiteral("jpeg:%1x%2:").arg(breite).arg(hoehe) + QString::fromLatin1(jpeg.toBase64());
 }
 
+}  // namespace velmor::formular
+
+namespace velmor {
+
+CsvZeile::CsvZeile(const QMap<QString, QString>& werte) {
+    auto spalten = std::make_shared<Spalten>();
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it) {
+        spalten->insert(it.key(), _zellen.size());
+        _zellen.append(it.value());
+    }
+    _spalten = std::move(spalten);
+}
+
+std::optional<QString> CsvZeile::zelle(const QString& name) const {
+    if (!_spalten)
+        return std::nullopt;
+    const auto it = _spalten->constFind(name);
+    if (it == _spalten->constEnd())
+        return std::nullopt;
+    return *it < _zellen.size() ? _zellen.at(*it) : QString();
+}
+
+QMap<QString, QString> CsvZeile::alsMap() const {
+    QMap<QString, QString> werte;
+    if (_spalten)
+        for (auto it = _spalten->cbegin(); it != _spalten->cend(); ++it)
+            werte.insert(it.key(), *it < _zellen.size() ? _zellen.at(*it) : QString());
+    return werte;
+}
+
+}  // namespace velmor
+
+namespace velmor::formular {
+
 QList<CsvZeile> csvLesen(const QString& eingabe) {
     QString text = eingabe;
     if (text.startsWith(QChar(0xFEFF)))
@@ -185,21 +219,24 @@ QList<CsvZeile> csvLesen(const QString& eingabe) {
     if (zeilen.isEmpty())
         return {};
 
-    QStringList kopf;
-    for (const QString& name : zeilen.first())
-        kopf.append(name.trimmed());
+    // Header cells are trimmed; a repeated name keeps the later column.
+    auto spalten = std::make_shared<CsvZeile::Spalten>();
+    const QStringList& kopf = zeilen.first();
+    for (qsizetype s = 0; s < kopf.size(); ++s) {
+        const QString name = kopf.at(s).trimmed();
+        if (!name.isEmpty())
+            spalten->insert(name, s);
+    }
+    const std::shared_ptr<const CsvZeile::Spalten> geteilt = std::move(spalten);
     QList<CsvZeile> ergebnis;
     for (qsizetype z = 1; z < zeilen.size(); ++z) {
-        const QStringList& zellen = zeilen.at(z);
+        QStringList& zellen = zeilen[z];
         if (nurLeer(zellen))
             continue;
-        CsvZeile daten;
-        for (qsizetype s = 0; s < kopf.size(); ++s) {
-            if (kopf.at(s).isEmpty())
-                continue;
-            daten.insert(kopf.at(s), s < zellen.size() ? zellen.at(s) : QString());
-        }
-        ergebnis.append(daten);
+        // Cells beyond the header belong to no column.
+        if (zellen.size() > kopf.size())
+            zellen.resize(kopf.size());
+        ergebnis.append(CsvZeile(geteilt, std::move(zellen)));
     }
     return ergebnis;
 }
@@ -209,8 +246,8 @@ QMap<QString, QString> csvWerteFuerFelder(const CsvZeile& zeile, const QList<For
     for (const FormFeldZeiger& feld : felder) {
         if (!feld || feld->nurLesen)
             continue;
-        const auto zelle = zeile.constFind(feld->name);
-        if (zelle == zeile.constEnd())
+        const std::optional<QString> zelle = zeile.zelle(feld->name);
+        if (!zelle)
             continue;
         const QString t = zelle->trimmed();
         switch (feld->typ) {

@@ -6,16 +6,51 @@
 #include "data/formular/formular.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
 namespace velmor {
 
-// One data row of a CSV table: column name → cell text.
-using CsvZeile = QMap<QString, QString>;
+// One data row of a CSV table: column name → cell text. The rows of a table
+// share its column names and hold only the cells they have: a row shorter
+// than the header reads "" for the columns it lacks without storing them,
+// so a header of many columns over many short rows costs what its text
+// costs, not columns × rows.
+class CsvZeile {
+public:
+    using Spalten = QHash<QString, qsizetype>;  // name → cell index
+
+    CsvZeile() = default;
+    CsvZeile(std::shared_ptr<const Spalten> spalten, QStringList zellen)
+        : _spalten(std::move(spalten)), _zellen(std::move(zellen)) {}
+    // A row of its own from name → cell pairs.
+    CsvZeile(const QMap<QString, QString>& werte);
+    CsvZeile(std::initializer_list<std::pair<QString, QString>> werte)
+        : CsvZeile(QMap<QString, QString>(werte)) {}
+
+    // The cell of the column `name` ("" where the row is short); none when
+    // no column has that name.
+    std::optional<QString> zelle(const QString& name) const;
+    QString value(const QString& name, const QString& sonst = {}) const { return zelle(name).value_or(sonst); }
+    // The names of the table's columns, in no particular order.
+    QList<QString> spaltennamen() const { return _spalten ? _spalten->keys() : QList<QString>(); }
+    qsizetype spaltenzahl() const { return _spalten ? _spalten->size() : 0; }
+    // Every column with its cell; as large as the header.
+    QMap<QString, QString> alsMap() const;
+
+    friend bool operator==(const CsvZeile& a, const CsvZeile& b) { return a.alsMap() == b.alsMap(); }
+
+private:
+    std::shared_ptr<const Spalten> _spalten;
+    QStringList _zellen;
+};
 // Field values in order: full field name → value text.
 using FeldWertListe = QList<QPair<QString, QString>>;
 

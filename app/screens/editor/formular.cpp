@@ -326,8 +326,8 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                       for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(_k._b()))
                           namen.insert(sf.feld->name);
                       bool passt = false;
-                      for (auto it = zeilen.first().cbegin(); it != zeilen.first().cend() && !passt; ++it)
-                          passt = namen.contains(it.key());
+                      for (const QString& spalte : zeilen.first().spaltennamen())
+                          passt = passt || namen.contains(spalte);
                       if (!passt) {
                           _k._meldung(sprache::tr("Keine Spalte passt zu einem Feldnamen. Die erste Zeile der "
                                                   "CSV muss die Feldnamen enthalten."));

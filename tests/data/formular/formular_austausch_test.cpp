@@ -2,6 +2,7 @@
 
 #include "kern/fehler.h"
 #include "data/formular/formular_austausch.h"
+#include "gemeinsam/grenzen.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,28 @@ TEST(FormularAustausch, Bildfeldwert) {
     EXPECT_EQ(bild->jpeg, QByteArray("\xFF\xD8\xFF", 3));
     EXPECT_FALSE(formular::bildfeldLesen("png:2x1:/9j/"));
     EXPECT_FALSE(formular::bildfeldLesen("jpeg:zx1:/9j/"));
+}
+
+// A header of 100,000 columns over 100,000 rows of one cell each is 1 MB
+// of text; the rows read "" for the columns they lack without holding a
+// cell for each, which would be ten thousand million of them.
+TEST(FormularAustausch, LangerKopfUeberVielenKurzenZeilen) {
+    constexpr int n = 100'000;
+    QString text;
+    text.reserve(9 * n);
+    text += QStringLiteral("Name");
+    for (int i = 0; i < n; ++i)
+        text += QStringLiteral(";s%1").arg(i, 5, 10, QLatin1Char('0'));
+    text += u'\n';
+    for (int i = 0; i < n; ++i)
+        text += QStringLiteral("x\n");
+    EXPECT_EQ(test::unterGrenzen([&] {
+                  const QList<CsvZeile> zeilen = formular::csvLesen(text);
+                  return zeilen.size() == n && zeilen.back().zelle("Name") == "x" &&
+                         zeilen.back().zelle("s99999") == "" && !zeilen.back().zelle("fehlt") &&
+                         zeilen.front().spaltenzahl() == n + 1;
+              },
+                                 {.cpuSekunden = 20, .speicherMiB = 256})
+                  .toStdString(),
+              "");
 }
