@@ -157,6 +157,18 @@ TEST_F(StartseiteTest, ZuletztGeoeffnetZeigtNameUndPfadUndEntferntEintraege) {
     EXPECT_FALSE(test::element(&fenster, "zuletzt_bereich")->isVisible());
 }
 
+TEST_F(StartseiteTest, ZuletztGeoeffnetZeigtAusEinerLangenListeDieZwoelfNeuesten) {
+    // A settings file may hold any number of recent paths; the page shows
+    // the twelve newest and keeps the rest where they were.
+    Einstellungen& e = Einstellungen::instanz();
+    for (int i = 0; i < 100000; ++i)
+        e.zuletzt << QStringLiteral("/tmp/%1.pdf").arg(i);
+    starten();
+    EXPECT_EQ(fenster.findChildren<QWidget*>("zuletzt_11").size(), 1);
+    EXPECT_TRUE(fenster.findChildren<QWidget*>("zuletzt_12").isEmpty());
+    EXPECT_EQ(e.zuletzt.size(), 100000);
+}
+
 TEST_F(StartseiteTest, ZuletztGeoeffnetHoltVerdecktGeoeffnetesNachWennDieSeiteWiederKommt) {
     // A file opened while the page is covered (as a document's tab covers
     // it) reaches the list when the page shows again, not before.
