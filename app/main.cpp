@@ -97,10 +97,12 @@ QFuture<bool> VelmorApp::_beenden() {
     }
     // A document that was never written to a file (made from text, images,
     // a scan, a blank page) is lost by quitting as much as an unsaved change.
+    // One line per entry: a line break in a file name would otherwise start
+    // what looks like another entry of the list.
     QStringList namen;
     for (const OffenesDokumentPtr& d : Arbeitsbereich::instanz().dokumente())
         if (d->zuVerlieren())
-            namen << QStringLiteral("• ") + d->bearbeitung->name();
+            namen << QStringLiteral("• ") + sprache::einzeilig(d->bearbeitung->name());
     // Pages on the scan screen are no document yet: quitting drops them
     // just as leaving the screen would, so they are asked for as well.
     qsizetype gescannt = 0;
@@ -113,7 +115,7 @@ QFuture<bool> VelmorApp::_beenden() {
     const QList<QDialog*> dialoge = offene_dialoge::sichtbare(this);
     for (const QDialog* d : dialoge)
         if (offene_dialoge::eingabeGetippt(d))
-            namen << QStringLiteral("• ") + sprache::tr("Eingabe im Dialog „{0}“", {d->windowTitle()});
+            namen << QStringLiteral("• ") + sprache::tr("Eingabe im Dialog „{0}“", {sprache::einzeilig(d->windowTitle())});
     if (namen.isEmpty()) {
         offene_dialoge::abbrechen(this);
         return QtFuture::makeReadyFuture(true);

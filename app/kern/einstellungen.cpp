@@ -1,6 +1,7 @@
 #include "kern/einstellungen.h"
 
 #include "kern/fehler.h"
+#include "kern/json_ablage.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,14 +202,14 @@ void Einstellungen::laden() {
     QFile datei(pfad);
     if (!datei.exists())
         return;
-    if (!datei.open(QIODevice::ReadOnly)) {
+    if (datei.size() > json_ablage::hoechstGroesse || !datei.open(QIODevice::ReadOnly)) {
         _beiseiteLegen(pfad);
         return;
     }
     const QByteArray bytes = datei.readAll();
     datei.close();
 
-    Json wurzel = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    Json wurzel = json_ablage::lesen(bytes);
     if (wurzel.is_discarded() || !wurzel.is_object()) {
         _beiseiteLegen(pfad);
         return;

@@ -111,4 +111,10 @@ bool tiefeHoechstens(QByteArrayView text, int grenze) {
     return true;
 }
 
+Json lesen(QByteArrayView text, int grenze) {
+    if (!tiefeHoechstens(text, grenze))
+        return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+
 }  // namespace velmor::json_ablage

@@ -48,4 +48,11 @@ ArrayTeile arrayTeilen(QByteArrayView text);
 // deeper than any store writes is refused before that.
 bool tiefeHoechstens(QByteArrayView text, int grenze);
 
+// The JSON value of `text`, or a discarded value (never an exception) when
+// it is no JSON or nests deeper than `grenze`. The parser copies nested
+// values recursively, so a file or a PDF holding a few hundred thousand
+// opening brackets would otherwise overflow the stack of whatever thread
+// reads it; every JSON text from outside is read through here.
+nlohmann::ordered_json lesen(QByteArrayView text, int grenze = hoechsteTiefe);
+
 }  // namespace velmor::json_ablage

@@ -117,16 +117,22 @@ QFuture<GeladenesDokument> alsDokument(const QByteArray& pdf, const QString& nam
                                    });
 }
 
-// Why `name` could not be opened, told with its name: the first bytes tell
-// an empty file and one that is no PDF (the engine looks for the header in
-// the first 1024 bytes, and so does this); the engine's refusal of a file
-// that starts as a PDF means it is damaged; a password not given means it
-// needs one. Any other failure stays as it was.
-std::exception_ptr oeffnenFehler(std::exception_ptr fehler, const QByteArray& daten, const QString& name) {
-    if (daten.isEmpty())
-        return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist leer"), {name}));
-    if (!daten.left(1024).contains("%PDF-"))
-        return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist keine PDF-Datei"), {name}));
+// Why `dateien` could not be opened, told with the name of the file at
+// fault: the first bytes tell an empty file and one that is no PDF (the
+// engine looks for the header in the first 1024 bytes, and so does this),
+// whichever of the files it is; for a single file the engine's refusal of
+// one that starts as a PDF means it is damaged, and a password not given
+// means it needs one. Any other failure stays as it was.
+std::exception_ptr oeffnenFehler(std::exception_ptr fehler, const QList<DateiDaten>& dateien) {
+    for (const DateiDaten& d : dateien) {
+        if (d.daten.isEmpty())
+            return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist leer"), {d.name}));
+        if (!d.daten.left(1024).contains("%PDF-"))
+            return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist keine PDF-Datei"), {d.name}));
+    }
+    if (dateien.size() != 1)
+        return fehler;
+    const QString& name = dateien.first().name;
     try {
         std::rethrow_exception(fehler);
     } catch (const Fehler& f) {
@@ -140,11 +146,11 @@ std::exception_ptr oeffnenFehler(std::exception_ptr fehler, const QByteArray& da
     return fehler;
 }
 
-// The load of a file, its failure told as oeffnenFehler tells it.
-QFuture<GeladenesDokument> mitGrund(QFuture<GeladenesDokument> laden, const DateiDaten& datei) {
+// The load of files, its failure told as oeffnenFehler tells it.
+QFuture<GeladenesDokument> mitGrund(QFuture<GeladenesDokument> laden, const QList<DateiDaten>& dateien) {
     auto versprechen = std::make_shared<QPromise<GeladenesDokument>>();
     versprechen->start();
-    wennFertig(laden, [versprechen, daten = datei.daten, name = datei.name](QFuture<GeladenesDokument> f) {
+    wennFertig(laden, [versprechen, dateien](QFuture<GeladenesDokument> f) {
         try {
             if (f.resultCount() > 0)
                 versprechen->addResult(f.result());
@@ -153,7 +159,7 @@ QFuture<GeladenesDokument> mitGrund(QFuture<GeladenesDokument> laden, const Date
                 versprechen->future().cancel();
             }
         } catch (...) {
-            versprechen->setException(oeffnenFehler(std::current_exception(), daten, name));
+            versprechen->setException(oeffnenFehler(std::current_exception(), dateien));
         }
         versprechen->finish();
     });
@@ -279,7 +285,7 @@ QFuture<void> dateiOeffnen(QWidget* kontext, const DateiDaten& datei) {
         return dienste().passwortErfragen(ziel, name, *versuch);
     };
     QFuture<void> laden = ladenUndZeigen(kontext, [datei, passwort](StatusMelden) {
-        return mitGrund(alsDokument(datei.daten, datei.name, passwort, datei.pfad), datei);
+        return mitGrund(alsDokument(datei.daten, datei.name, passwort, datei.pfad), {datei});
     });
     // Whatever the load's outcome, the file stands in the list. Noted while
     // the engine reads the file: the list's listeners rebuild (the start
@@ -550,12 +556,13 @@ QFuture<void> dateienZusammenfuehren(QWidget* kontext, const QList<DateiDaten>& 
             // without a rendered view.
             const std::optional<QByteArray> ansicht =
                 endgueltig.size() == 1 ? std::optional(endgueltig.first().daten) : std::nullopt;
-            return dann<GeladenesDokument>(intern::sicher<std::shared_ptr<PdfBearbeitung>>(
-                                               [&] { return dienste().zusammenfuehren(endgueltig, name); }),
-                                           [ansicht](std::shared_ptr<PdfBearbeitung> b) {
-                                               return QtFuture::makeReadyFuture(
-                                                   GeladenesDokument{ansicht, std::move(b)});
-                                           });
+            return mitGrund(dann<GeladenesDokument>(intern::sicher<std::shared_ptr<PdfBearbeitung>>(
+                                                        [&] { return dienste().zusammenfuehren(endgueltig, name); }),
+                                                    [ansicht](std::shared_ptr<PdfBearbeitung> b) {
+                                                        return QtFuture::makeReadyFuture(
+                                                            GeladenesDokument{ansicht, std::move(b)});
+                                                    }),
+                            endgueltig);
         });
     });
 }

@@ -418,7 +418,10 @@ void ZuletztGeoeffnet::_aktualisieren() {
         return;
     }
     _veraltet = false;
-    const QStringList& zuletzt = Einstellungen::instanz().zuletzt;
+    // The list keeps what its file held until the next file is opened; a
+    // file written by hand may hold thousands, and one entry of widgets
+    // each would hold the start for minutes. The list is the twelve newest.
+    const QStringList zuletzt = Einstellungen::instanz().zuletzt.mid(0, Einstellungen::zuletztGrenze);
     _ueberschrift->setText(sprache::tr("Zuletzt geöffnet"));
     setVisible(!zuletzt.isEmpty());
     if (zuletzt == _gezeigt && _eintraege->count() == zuletzt.size())

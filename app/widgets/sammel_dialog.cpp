@@ -262,7 +262,7 @@ zukunft::Ablauf<void> ablauf(QPointer<QWidget> kontext, SammelVorlage vorlage) {
     if (!nichtVerarbeitet.isEmpty()) {
         zeilen << QString() << sprache::tr("Nicht verarbeitet (z. B. mit Kennwort geschützt):");
         for (const QString& name : nichtVerarbeitet)
-            zeilen << QStringLiteral("• ") + name;
+            zeilen << QStringLiteral("• ") + sprache::einzeilig(name);
     }
     QFuture<void> geschlossen = zusammenfassung(kontext, zeilen);
     co_await zukunft::warten(geschlossen);

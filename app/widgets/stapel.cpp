@@ -263,7 +263,7 @@ QFuture<void> zusammenfassungZeigen(QWidget* kontext, const QList<StapelErgebnis
         if (e.erfolg())
             ++erfolge;
         else
-            fehlgeschlagen << QStringLiteral("• ") + e.name;
+            fehlgeschlagen << QStringLiteral("• ") + sprache::einzeilig(e.name);
     }
     QString text = sprache::trn("{0} von {1} Datei verarbeitet.|{0} von {1} Dateien verarbeitet.", anzahl, {erfolge, anzahl});
     if (gespeichert)

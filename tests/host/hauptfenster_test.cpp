@@ -168,17 +168,23 @@ TEST_F(HauptfensterTest, MeldungenDerOeffnenWegeErscheinenWoDerNutzerIst) {
 
 TEST_F(HauptfensterTest, SchliessenMitUngespeichertemDokumentFragt) {
     starten();
-    ASSERT_TRUE(fenster->dateiUebernehmen(pfade[0], false));
-    ASSERT_TRUE(test::warteBis([&] { return Arbeitsbereich::instanz().dokumente().size() == 1; }));
-    struktur_bearbeitung::metadatenSetzen(*Arbeitsbereich::instanz().dokumente()[0]->bearbeitung,
-                                          {{QStringLiteral("Title"), QStringLiteral("geändert")}});
+    // A line break in a file name stays inside its entry of the list.
+    const QString umbruch = test::pdfDateiAnlegen(ordner.path(), QStringLiteral("zwei\n• drei.pdf"));
+    for (const QString& pfad : {pfade[0], umbruch}) {
+        const qsizetype vorher = Arbeitsbereich::instanz().dokumente().size();
+        ASSERT_TRUE(fenster->dateiUebernehmen(pfad, false));
+        ASSERT_TRUE(test::warteBis([&] { return Arbeitsbereich::instanz().dokumente().size() == vorher + 1; }));
+        struktur_bearbeitung::metadatenSetzen(*Arbeitsbereich::instanz().dokumente().last()->bearbeitung,
+                                              {{QStringLiteral("Title"), QStringLiteral("geändert")}});
+    }
     Arbeitsbereich::instanz().aenderungMelden();
 
     fenster->close();
     QDialog* d = frage();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Velmor beenden?");
-    EXPECT_EQ(test::element<QLabel>(d, "beenden_frage_text")->text(), "Nicht gespeichert:\n• eins.pdf");
+    EXPECT_EQ(test::element<QLabel>(d, "beenden_frage_text")->text(),
+              "Nicht gespeichert:\n• eins.pdf\n• zwei\\n• drei.pdf");
     // A second close while the question is open asks nothing new.
     fenster->close();
     test::ereignisseAbarbeiten();
@@ -186,7 +192,7 @@ TEST_F(HauptfensterTest, SchliessenMitUngespeichertemDokumentFragt) {
     QTest::mouseClick(test::element<QAbstractButton>(d, "beenden_frage_abbrechen"), Qt::LeftButton);
     test::ereignisseAbarbeiten();
     EXPECT_TRUE(fenster->isVisible());
-    EXPECT_EQ(Arbeitsbereich::instanz().dokumente().size(), 1);
+    EXPECT_EQ(Arbeitsbereich::instanz().dokumente().size(), 2);
 
     // Asked again, "Verwerfen und beenden" closes.
     fenster->close();

@@ -255,11 +255,15 @@ TEST_F(EinstellungenTest, WerteUndTypenBeimLesen) {
 TEST_F(EinstellungenTest, KaputteDateiBehaeltVorgabenUndWirdBeiseiteGelegt) {
     // Every unreadable file is kept, each under its own name: a second one
     // never replaces the first.
+    // Nested far deeper than any settings file is written: refused before
+    // the parser walks it.
+    const QByteArray tief =
+        "{\"zuletzt\":[" + QByteArray(200000, '[') + QByteArray(200000, ']') + "],\"sprache\":\"en\"}";
     const QList<QByteArray> kaputt{QByteArray("{\"autor\": "), QByteArray("[1,2]"), QByteArray("\xff\xfe"),
-                                   QByteArray()};
+                                   QByteArray(), tief};
     QStringList beiseite;
     for (const QByteArray& inhalt : kaputt) {
-        SCOPED_TRACE(inhalt.toStdString());
+        SCOPED_TRACE(inhalt.left(40).toStdString());
         schreiben(inhalt);
         Einstellungen e(ordner.path());
         QSignalSpy spion(&e, &Einstellungen::geaendert);

@@ -670,6 +670,25 @@ TEST_F(Oeffnen, ZusammenfuehrenZeigtEineDateiUnveraendert) {
     EXPECT_EQ(tabs()[1]->ansicht, std::nullopt);
 }
 
+TEST_F(Oeffnen, ZusammenfuehrenNenntDieDateiDieKeinPdfIst) {
+    // One file among good ones that is empty or no PDF at all fails the
+    // merge; the message says which one it was.
+    arbeitsbereich::dienste().zusammenfuehren = arbeitsbereich::Dienste::standard().zusammenfuehren;
+    arbeitsbereich::dienste().zusammenfuehrenSeite = [](QWidget*, const QList<DateiDaten>& liste) {
+        return QtFuture::makeReadyFuture(std::optional(liste));
+    };
+    const DateiDaten gut{test::pdfMitSeiten({"A"}), "gut.pdf", std::nullopt};
+    const QList<std::pair<DateiDaten, QString>> faelle = {
+        {{"Nur ein Text\n", "notiz.pdf", std::nullopt}, "„notiz.pdf“ ist keine PDF-Datei"},
+        {{QByteArray(), "leer.pdf", std::nullopt}, "„leer.pdf“ ist leer"},
+    };
+    for (const auto& [schlecht, grund] : faelle) {
+        warteAuf(arbeitsbereich::dateienZusammenfuehren(kontext, {gut, schlecht, gut}));
+        EXPECT_EQ(meldung(), "PDF konnte nicht geöffnet werden: " + grund);
+        EXPECT_TRUE(tabs().isEmpty());
+    }
+}
+
 TEST_F(Oeffnen, ScanGibtDieErkennungAufJedemWegFrei) {
     int erstellt = 0, freigegeben = 0;
     QStringList status;

@@ -2,6 +2,7 @@
 // files, the legal page and the licences, and the language switch of the
 // root view.
 
+#include "data/dokument/pdf_bearbeitung.h"
 #include "kern/einstellungen.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
@@ -157,6 +158,18 @@ TEST_F(StartseiteTest, ZuletztGeoeffnetZeigtNameUndPfadUndEntferntEintraege) {
     EXPECT_FALSE(test::element(&fenster, "zuletzt_bereich")->isVisible());
 }
 
+TEST_F(StartseiteTest, ZuletztGeoeffnetZeigtAusEinerLangenListeDieZwoelfNeuesten) {
+    // A settings file may hold any number of recent paths; the page shows
+    // the twelve newest and keeps the rest where they were.
+    Einstellungen& e = Einstellungen::instanz();
+    for (int i = 0; i < 100000; ++i)
+        e.zuletzt << QStringLiteral("/tmp/%1.pdf").arg(i);
+    starten();
+    EXPECT_EQ(fenster.findChildren<QWidget*>("zuletzt_11").size(), 1);
+    EXPECT_TRUE(fenster.findChildren<QWidget*>("zuletzt_12").isEmpty());
+    EXPECT_EQ(e.zuletzt.size(), 100000);
+}
+
 TEST_F(StartseiteTest, ZuletztGeoeffnetHoltVerdecktGeoeffnetesNachWennDieSeiteWiederKommt) {
     // A file opened while the page is covered (as a document's tab covers
     // it) reaches the list when the page shows again, not before.
@@ -237,6 +250,24 @@ TEST_F(StartseiteTest, WiederherstellenZaehltDieGespeichertenPfade) {
     e.sitzungMerken({});
     test::ereignisseAbarbeiten();
     EXPECT_FALSE(k->isVisible());
+}
+
+TEST_F(StartseiteTest, WiederherstellenOeffnetDieGutenUndMeldetDieFehlenden) {
+    QTemporaryDir ordner;
+    const QString a = test::dateiSchreiben(ordner.path(), "a.pdf", test::pdfMitSeiten({"A"}));
+    const QString b = test::dateiSchreiben(ordner.path(), "b.pdf", test::pdfMitSeiten({"B"}));
+    Einstellungen& e = Einstellungen::instanz();
+    e.sitzung = {a, ordner.filePath("weg.pdf"), b};
+    starten();
+    klicken("sitzung_wiederherstellen");
+    ASSERT_TRUE(test::warteBis([&] {
+        auto* meldung = fenster.findChild<QLabel*>("meldung");
+        return meldung && meldung->isVisible() && meldung->text() == "1 Datei gibt es nicht mehr";
+    }));
+    const auto& tabs = Arbeitsbereich::instanz().dokumente();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(tabs[0]->bearbeitung->pfad(), a);
+    EXPECT_EQ(tabs[1]->bearbeitung->pfad(), b);
 }
 
 TEST_F(StartseiteTest, RechtlichesZeigtImpressumUndDatenschutzUndKehrtZurueck) {

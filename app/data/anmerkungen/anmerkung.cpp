@@ -2,6 +2,7 @@
 #include "data/anmerkungen/massstab_grenze.h"
 
 #include "kern/fehler.h"
+#include "kern/json_ablage.h"
 #include "l10n/sprache.h"
 
 #include <QRegularExpression>
@@ -428,12 +429,11 @@ QByteArray Anmerkung::jsonText() const {
 }
 
 AnmerkungPtr Anmerkung::ausJsonText(const QByteArray& text) {
-    json j;
-    try {
-        j = json::parse(text.cbegin(), text.cend());
-    } catch (const json::exception&) {
+    // The text comes from a PDF or the clipboard: nested deeper than any
+    // annotation writes it, it is no annotation of ours.
+    const json j = json_ablage::lesen(text);
+    if (j.is_discarded())
         throw FormatFehler(QStringLiteral("Die Daten der Anmerkung sind kein gültiges JSON"));
-    }
     return fromJson(j);
 }
 

@@ -57,7 +57,7 @@ std::optional<QList<BildStempel>> BildStempelSpeicher::_lesen() const {
     if (f.size() > hoechstGroesse || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = f.readAll();
-    const Json wurzel = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    const Json wurzel = json_ablage::lesen(bytes);
     if (wurzel.is_discarded() || !wurzel.is_array())
         return std::nullopt;
     QList<BildStempel> liste;
@@ -103,7 +103,7 @@ UnterschriftenSpeicher::Gelesen UnterschriftenSpeicher::_lesen() const {
     const ArrayTeile teile = arrayTeilen(bytes);
     Gelesen gelesen{.heil = teile.ganz};
     for (const QByteArrayView e : teile.elemente) {
-        const Json j = Json::parse(e.begin(), e.end(), nullptr, false);
+        const Json j = json_ablage::lesen(e);
         try {
             if (j.is_discarded())
                 throw FormatFehler(QStringLiteral("Unterschrift: kein JSON-Objekt"));

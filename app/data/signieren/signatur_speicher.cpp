@@ -81,9 +81,7 @@ SignaturStilSpeicher::Gelesen SignaturStilSpeicher::_lesen() const {
     const auto bytes = dateiLesen(datei(), unlesbar);
     if (!bytes)
         return {.heil = !unlesbar};
-    if (!tiefeHoechstens(*bytes, hoechsteTiefe))
-        return {.heil = false};
-    const Json j = Json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
+    const Json j = json_ablage::lesen(*bytes);
     if (j.is_discarded() || !j.is_object())
         return {.heil = false};
     const auto p = j.find("pades");
@@ -126,7 +124,7 @@ SignaturProfilSpeicher::Gelesen SignaturProfilSpeicher::_lesen() const {
     const ArrayTeile teile = arrayTeilen(*bytes);
     Gelesen gelesen{.heil = teile.ganz};
     for (const QByteArrayView e : teile.elemente) {
-        const Json j = Json::parse(e.begin(), e.end(), nullptr, false);
+        const Json j = json_ablage::lesen(e);
         try {
             if (auto p = SignaturProfil::fromJson(j)) {
                 gelesen.liste << std::move(*p);

@@ -297,11 +297,14 @@ TEST(Anmerkung, UngueltigeFormenScheiternMitFormatfehler) {
         EXPECT_THROW(lesen(f), FormatFehler) << f;
         EXPECT_EQ(Anmerkung::ausVelmorDaten(f), nullptr) << f;
     }
-    // Nesting far deeper than any real file must not exhaust the stack.
+    // Nesting far deeper than any annotation is written (a PDF can carry
+    // it) is refused without exhausting the stack, also in a field that
+    // further keys follow.
     const QByteArray tief = QByteArray(200000, '[') + QByteArray(200000, ']');
     EXPECT_THROW(Anmerkung::ausJsonText(tief), FormatFehler);
-    const QByteArray tiefImFeld = R"({"art":"linie","punkte":[],"farbe":1,"breite":1,"x":)" + tief + "}";
-    EXPECT_NO_THROW(Anmerkung::ausJsonText(tiefImFeld));
+    const QByteArray tiefImFeld = R"({"x":)" + tief + R"(,"art":"linie","punkte":[],"farbe":1,"breite":1})";
+    EXPECT_THROW(Anmerkung::ausJsonText(tiefImFeld), FormatFehler);
+    EXPECT_EQ(Anmerkung::ausVelmorDaten(tiefImFeld), nullptr);
 }
 
 TEST(Anmerkung, VelmorDatenVerlangenEndlichePunkte) {

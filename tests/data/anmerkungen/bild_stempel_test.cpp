@@ -65,6 +65,13 @@ TEST(BildStempelSpeicher, UnlesbareDateiWirdBeiseitegelegtNieUeberschrieben) {
     EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt.2"), kaputt[1]);
     EXPECT_TRUE(s.laden().isEmpty());
     EXPECT_EQ(test::dateiLesen(s.datei()), "[]");
+
+    // Nested far deeper than any store writes: refused, not walked.
+    const QByteArray tief = R"([{"name":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + R"(,"png":""}])";
+    test::dateiSchreiben(s.datei(), tief);
+    EXPECT_TRUE(s.laden().isEmpty());
+    s.hinzufuegen({"Neu", "p"});
+    EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt.3"), tief);
 }
 
 TEST(BildStempelSpeicher, SchreibfehlerErreichtDenAufrufer) {
