@@ -4,10 +4,13 @@
 #include "kern/fehler.h"
 #include "data/pdf/info_schluessel.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/pdf/pdf_objekte.h"
 #include "data/struktur/lesezeichen.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QXmlStreamReader>
+#include <algorithm>
 
 namespace velmor::struktur_nachtrag {
 
@@ -133,6 +136,79 @@ PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString,
     dict += " >>";
     const qint64 info = roh.groesse();
     return roh.nachtrag({{info, dict}}, verweisText(info));
+}
+
+namespace {
+
+// The identification entries of a packet (namespace prefix and local name
+// to value), written as attributes or as elements; empty when it does not
+// parse as XML.
+QList<QPair<QString, QString>> kennungen(const QByteArray& packet) {
+    static const QList<QPair<QString, QString>> raeume{{QStringLiteral("http://www.aiim.org/pdfa/ns/id/"), QStringLiteral("pdfaid")},
+                                                       {QStringLiteral("http://www.aiim.org/pdfua/ns/id/"), QStringLiteral("pdfuaid")}};
+    const auto praefix = [](QStringView raum) -> QString {
+        for (const auto& [uri, kurz] : raeume)
+            if (raum == uri)
+                return kurz;
+        return {};
+    };
+    QList<QPair<QString, QString>> ergebnis;
+    const auto merken = [&ergebnis](const QString& name, const QString& wert) {
+        if (!wert.trimmed().isEmpty() && std::none_of(ergebnis.cbegin(), ergebnis.cend(), [&](const auto& e) { return e.first == name; }))
+            ergebnis.append({name, wert.trimmed()});
+    };
+    QXmlStreamReader leser(packet);
+    while (!leser.atEnd()) {
+        if (leser.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        for (const QXmlStreamAttribute& a : leser.attributes())
+            if (const QString k = praefix(a.namespaceUri()); !k.isEmpty())
+                merken(k + u':' + a.name().toString(), a.value().toString());
+        if (const QString k = praefix(leser.namespaceUri()); !k.isEmpty()) {
+            const QString name = k + u':' + leser.name().toString();
+            merken(name, leser.readElementText(QXmlStreamReader::SkipChildElements));
+        }
+    }
+    if (leser.hasError())
+        return {};
+    return ergebnis;
+}
+
+QString xmlText(const QString& text) {
+    QString t = text;
+    return t.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+}
+
+}  // namespace
+
+PdfNachtrag xmpBereinigen(const QByteArray& pdf) {
+    const PdfRoh roh(pdf);
+    const std::optional<std::pair<qint64, QByteArray>> k = katalog(roh);
+    if (!k)
+        return {};
+    const std::optional<qint64> nummer = PdfRoh::verweis(k->second, "/Metadata");
+    if (!nummer || !roh.dict(*nummer))
+        return {};
+    const std::optional<QByteArray> alt = PdfObjekte::text(pdf).stromDaten(*nummer);
+    const QList<QPair<QString, QString>> behalten = alt ? kennungen(*alt) : QList<QPair<QString, QString>>{};
+    QString packet = QStringLiteral("<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                                    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">");
+    for (const QString raum : {QStringLiteral("pdfaid"), QStringLiteral("pdfuaid")}) {
+        QString eintraege;
+        for (const auto& [name, wert] : behalten)
+            if (name.startsWith(raum + u':'))
+                eintraege += u'<' + name + u'>' + xmlText(wert) + QStringLiteral("</") + name + u'>';
+        if (eintraege.isEmpty())
+            continue;
+        packet += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:%1=\"http://www.aiim.org/%2/ns/id/\">")
+                      .arg(raum, raum == QStringLiteral("pdfaid") ? QStringLiteral("pdfa") : QStringLiteral("pdfua")) +
+                  eintraege + QStringLiteral("</rdf:Description>");
+    }
+    packet += QStringLiteral("</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+    const QByteArray daten = packet.toUtf8();
+    return roh.nachtrag({{*nummer, "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(daten.size()) +
+                                       " >>\nstream\n" + daten + "\nendstream"}});
 }
 
 QList<QPair<QByteArray, QByteArray>> infoZusaetze(const QByteArray& pdf) {

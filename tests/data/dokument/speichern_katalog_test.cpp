@@ -9,6 +9,7 @@
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -222,6 +223,44 @@ TEST(SpeichernKatalog, BereinigtesStehtNichtMehrInDerDatei) {
         for (const QByteArray& t : f.da)
             EXPECT_TRUE(s.pdf.contains(t)) << t.toStdString();
         EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+        test::warteAuf(m->dispose());
+    }
+}
+
+// The XMP packet repeats the document information; the clean-up takes it
+// out there too and leaves only the file's conformance claims, written as
+// attributes or as elements, whether the pages are written anew or not.
+TEST(SpeichernKatalog, BereinigteEigenschaftenAuchNichtImXmp) {
+    const QByteArray xmp =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Geheimer Titel</rdf:li></rdf:Alt></dc:title>"
+        "<dc:creator><rdf:Seq><rdf:li>Erika Muster</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
+        "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' pdfaid:part='2' "
+        "pdfaid:conformance='B'/>"
+        "<rdf:Description rdf:about='' xmlns:pdfuaid='http://www.aiim.org/pdfua/ns/id/'>"
+        "<pdfuaid:part>1</pdfuaid:part></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    QList<std::pair<qint64, QByteArray>> o = dreiSeiten("/Metadata 21 0 R", {});
+    o.append({20, "<< /Title (Geheimer Titel) /Author (Erika Muster) >>"});
+    o.append({21, strom(xmp, " /Type /Metadata /Subtype /XML")});
+    const QByteArray pdf = test::pdfAusNummerierten(o, 1, "/Info 20 0 R");
+    for (const bool neuSchreiben : {false, true}) {
+        SCOPED_TRACE(neuSchreiben ? "rewritten" : "note only");
+        auto m = oeffnen(pdf);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *m, 0, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}}));
+        if (neuSchreiben)
+            seiten_bearbeitung::drehen(*m, {1});
+        test::warteAuf(schwaerzen_bearbeitung::bereinigen(*m, false, false, false, true, false));
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+        EXPECT_FALSE(s.pdf.contains("Geheimer Titel"));
+        EXPECT_FALSE(s.pdf.contains("Erika Muster"));
+        EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+        const QByteArray packet = pdf_nachtrag::metadatenEntpackt(s.pdf);
+        for (const char* kennung : {"<pdfaid:part>2</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
+                                    "<pdfuaid:part>1</pdfuaid:part>"})
+            EXPECT_TRUE(packet.contains(kennung)) << kennung;
         test::warteAuf(m->dispose());
     }
 }

@@ -1329,6 +1329,11 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  })});
             }
         }
+        // The XMP packet repeats the document information: what the
+        // clean-up removed must not stay readable there, neither as the
+        // pages wrote it nor as the catalog's carry-over brought it along.
+        if (auftrag.mitAnmerkungen && dokumentDaten.infoBereinigt)
+            schritte.append({durchgangName(14), true, [](const QByteArray& d) { return struktur_nachtrag::xmpBereinigen(d); }});
         {
             QFuture<void> gelaufen = schritteLaufen(stand, schritte);
             co_await zukunft::warten(gelaufen);
