@@ -1330,10 +1330,18 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             }
         }
         // The XMP packet repeats the document information: what the
-        // clean-up removed must not stay readable there, neither as the
-        // pages wrote it nor as the catalog's carry-over brought it along.
-        if (auftrag.mitAnmerkungen && dokumentDaten.infoBereinigt)
+        // clean-up removed must not stay readable there, and what the user
+        // changed must read the same there, neither as the pages wrote it
+        // nor as the catalog's carry-over brought it along.
+        if (auftrag.mitAnmerkungen && dokumentDaten.infoBereinigt) {
             schritte.append({durchgangName(14), true, [](const QByteArray& d) { return struktur_nachtrag::xmpBereinigen(d); }});
+        } else if (auftrag.mitAnmerkungen && !pdf_bearbeitung::gleicheMetadaten(metadaten, m.geoeffnet().metadaten)) {
+            Metadaten xmpWerte = metadaten;
+            xmpWerte.append({QStringLiteral("Producer"), QStringLiteral("Velmor PDF")});
+            schritte.append({durchgangName(14), true, [xmpWerte](const QByteArray& d) {
+                                 return struktur_nachtrag::xmpAbgleichen(d, xmpWerte);
+                             }});
+        }
         {
             QFuture<void> gelaufen = schritteLaufen(stand, schritte);
             co_await zukunft::warten(gelaufen);
