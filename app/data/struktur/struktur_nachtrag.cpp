@@ -244,7 +244,7 @@ void anfangKopieren(QXmlStreamWriter& w, const QXmlStreamReader& r, const QXmlSt
 
 }  // namespace
 
-PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QString>>& metadaten) {
+PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QString>>& aenderungen) {
     const PdfRoh roh(pdf);
     const std::optional<std::pair<qint64, QByteArray>> k = katalog(roh);
     const std::optional<qint64> nummer = k ? PdfRoh::verweis(k->second, "/Metadata") : std::nullopt;
@@ -253,10 +253,11 @@ PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QStr
     const std::optional<QByteArray> alt = PdfObjekte::text(pdf).stromDaten(*nummer);
     if (!alt)
         return {};
+    // Entries to change: a blank value removes the property.
     QHash<QString, QString> werte;
-    for (const auto& [schluessel, wert] : metadaten)
-        if (!wert.trimmed().isEmpty())
-            werte.insert(schluessel, wert);
+    for (const auto& [schluessel, wert] : aenderungen)
+        werte.insert(schluessel, wert.trimmed().isEmpty() ? QString() : wert);
+    const auto schreiben = [&werte](const QString& info) { return !werte.value(info).isEmpty(); };
     QSet<QString> geschrieben;
     QString packet;
     QXmlStreamWriter w(&packet);
@@ -268,10 +269,11 @@ PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QStr
         case QXmlStreamReader::Invalid:
             break;
         case QXmlStreamReader::StartElement: {
-            if (const XmpEigenschaft* e = eigenschaft(r.namespaceUri(), r.name())) {
+            if (const XmpEigenschaft* e = eigenschaft(r.namespaceUri(), r.name());
+                e && werte.contains(QLatin1String(e->info))) {
                 r.skipCurrentElement();
                 const QString info = QLatin1String(e->info);
-                if (werte.contains(info) && !geschrieben.contains(info)) {
+                if (schreiben(info) && !geschrieben.contains(info)) {
                     eigenschaftSchreiben(w, *e, werte.value(info));
                     geschrieben.insert(info);
                 }
@@ -281,12 +283,12 @@ PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QStr
             QXmlStreamAttributes attribute;
             for (const QXmlStreamAttribute& a : r.attributes()) {
                 const XmpEigenschaft* e = eigenschaft(a.namespaceUri(), a.name());
-                if (!e) {
+                if (!e || !werte.contains(QLatin1String(e->info))) {
                     attribute.append(a);
                     continue;
                 }
                 const QString info = QLatin1String(e->info);
-                if (e->art == XmpEigenschaft::text && werte.contains(info) && !geschrieben.contains(info)) {
+                if (e->art == XmpEigenschaft::text && schreiben(info) && !geschrieben.contains(info)) {
                     attribute.append(a.namespaceUri().toString(), a.name().toString(), werte.value(info));
                     geschrieben.insert(info);
                 }
@@ -298,7 +300,7 @@ PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QStr
             if (r.namespaceUri() == rdfRaum && r.name() == QLatin1String("RDF")) {
                 QList<const XmpEigenschaft*> fehlend;
                 for (const XmpEigenschaft& e : xmpEigenschaften)
-                    if (werte.contains(QLatin1String(e.info)) && !geschrieben.contains(QLatin1String(e.info)))
+                    if (schreiben(QLatin1String(e.info)) && !geschrieben.contains(QLatin1String(e.info)))
                         fehlend.append(&e);
                 if (!fehlend.isEmpty()) {
                     for (const XmpEigenschaft* e : fehlend)

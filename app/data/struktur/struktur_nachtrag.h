@@ -43,12 +43,12 @@ PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString,
 PdfNachtrag xmpBereinigen(const QByteArray& pdf);
 
 // The catalog's document-level XMP packet brought in line with document
-// information the user changed: title, author, subject, keywords, creator
-// tool and producer take the entries' values (a blank or missing entry
-// removes the property), written where the packet had them or in a new
-// description; everything else of the packet stays as it was. An empty
-// update when the catalog names no packet that reads as XML.
-PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QString>>& metadaten);
+// information the user changed: of title, author, subject, keywords,
+// creator tool and producer those named in `aenderungen` take its value (a
+// blank value removes the property), written where the packet had them or
+// in a new description; everything else of the packet stays as it was. An
+// empty update when the catalog names no packet that reads as XML.
+PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QString>>& aenderungen);
 
 // The entries of the newest trailer's document information dictionary
 // beyond the eight standard ones the document model reads (such as

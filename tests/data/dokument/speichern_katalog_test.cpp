@@ -280,12 +280,14 @@ TEST(SpeichernKatalog, BereinigteEigenschaftenAuchNichtImXmp) {
 }
 
 // Properties the user changed read the same in the XMP packet as in the
-// document information; what else the packet holds stays.
+// document information; what else the packet holds stays, properties the
+// user left alone too.
 TEST(SpeichernKatalog, GeaenderteEigenschaftenAuchImXmp) {
     const QByteArray pdf = mitXmp("Alter Titel",
                                   "<rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/' "
                                   "pdf:Producer='Alter Hersteller' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
-                                  "xmpMM:DocumentID='uuid:4711'/>",
+                                  "xmpMM:DocumentID='uuid:4711' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                                  "xmp:CreatorTool='Setzer 1.0'/>",
                                   " /Producer (Alter Hersteller)");
     for (const bool neuSchreiben : {false, true}) {
         SCOPED_TRACE(neuSchreiben ? "rewritten" : "properties only");
@@ -318,6 +320,8 @@ TEST(SpeichernKatalog, GeaenderteEigenschaftenAuchImXmp) {
         EXPECT_FALSE(werte.contains("dc:creator"));
         EXPECT_EQ(werte.value("pdf:Producer"), "Velmor PDF");
         EXPECT_EQ(werte.value("xmpMM:DocumentID"), "uuid:4711");
+        // The document information had no creator tool: nothing changed it.
+        EXPECT_EQ(werte.value("xmp:CreatorTool"), "Setzer 1.0");
         EXPECT_EQ(werte.value("pdfaid:part"), "2");
         test::warteAuf(m->dispose());
     }
