@@ -7,6 +7,7 @@
 #include "gemeinsam/ansicht_hilfe.h"
 
 #include <QApplication>
+#include <chrono>
 #include <benchmark/benchmark.h>
 
 using namespace velmor;
@@ -95,6 +96,42 @@ static void ErkanntenTextInAlleListen(benchmark::State& state) {
     test::warteAuf(modell->dispose());
 }
 BENCHMARK(ErkanntenTextInAlleListen)->Unit(benchmark::kMicrosecond);
+
+// One annotation repeated on every page of a long model, against the same
+// on a tenth of the pages: the time per page must not grow with the count
+// (the ratio stays near 1).
+static void AnmerkungAufAlleSeitenWiederholen(benchmark::State& state) {
+    const auto modellMit = [](int seiten) {
+        const QuellDokumentPtr dokument =
+            QuellDokument::neu(0, "1:lang.pdf", QList<QuellDokument::Mass>(seiten, {595, 842, 0}));
+        LadeErgebnis ergebnis;
+        ergebnis.dokument = dokument;
+        for (const QuellSeitePtr& seite : QuellDokument::seiten(dokument))
+            ergebnis.eintraege.append(SeitenEintrag::neu({.seite = seite}));
+        return PdfBearbeitung::erstellen("lang.pdf", ergebnis);
+    };
+    const AnmerkungPtr vorlage = Anmerkung::neu(
+        {.art = AnmerkungsArt::rechteck, .punkte = {{10, 10}, {50, 50}}, .farbe = 0xFFD32F2F, .breite = 2});
+    const auto messen = [&](int seiten) {
+        auto modell = modellMit(seiten);
+        QList<int> ziele;
+        for (int i = 0; i < seiten; ++i)
+            ziele.append(i);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(anmerkungs_bearbeitung::anmerkungWiederholen(*modell, 0, vorlage, ziele));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const int viele = static_cast<int>(state.range(0));
+    double lang = 0, kurz = 0;
+    for (auto _ : state) {
+        kurz = messen(viele / 10);
+        lang = messen(viele);
+        state.SetIterationTime(lang);
+    }
+    state.counters["Seiten"] = viele;
+    state.counters["Verhaeltnis"] = (lang / viele) / (kurz / (viele / 10));
+}
+BENCHMARK(AnmerkungAufAlleSeitenWiederholen)->Arg(160000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     QApplication anwendung(argc, argv);

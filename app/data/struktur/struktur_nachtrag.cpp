@@ -4,10 +4,15 @@
 #include "kern/fehler.h"
 #include "data/pdf/info_schluessel.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "data/pdf/pdf_objekte.h"
 #include "data/struktur/lesezeichen.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
 
 namespace velmor::struktur_nachtrag {
 
@@ -133,6 +138,221 @@ PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString,
     dict += " >>";
     const qint64 info = roh.groesse();
     return roh.nachtrag({{info, dict}}, verweisText(info));
+}
+
+namespace {
+
+// The identification entries of a packet (namespace prefix and local name
+// to value), written as attributes or as elements; empty when it does not
+// parse as XML.
+QList<QPair<QString, QString>> kennungen(const QByteArray& packet) {
+    static const QList<QPair<QString, QString>> raeume{{QStringLiteral("http://www.aiim.org/pdfa/ns/id/"), QStringLiteral("pdfaid")},
+                                                       {QStringLiteral("http://www.aiim.org/pdfua/ns/id/"), QStringLiteral("pdfuaid")}};
+    const auto praefix = [](QStringView raum) -> QString {
+        for (const auto& [uri, kurz] : raeume)
+            if (raum == uri)
+                return kurz;
+        return {};
+    };
+    QList<QPair<QString, QString>> ergebnis;
+    const auto merken = [&ergebnis](const QString& name, const QString& wert) {
+        if (!wert.trimmed().isEmpty() && std::none_of(ergebnis.cbegin(), ergebnis.cend(), [&](const auto& e) { return e.first == name; }))
+            ergebnis.append({name, wert.trimmed()});
+    };
+    QXmlStreamReader leser(packet);
+    while (!leser.atEnd()) {
+        if (leser.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        for (const QXmlStreamAttribute& a : leser.attributes())
+            if (const QString k = praefix(a.namespaceUri()); !k.isEmpty())
+                merken(k + u':' + a.name().toString(), a.value().toString());
+        if (const QString k = praefix(leser.namespaceUri()); !k.isEmpty()) {
+            const QString name = k + u':' + leser.name().toString();
+            merken(name, leser.readElementText(QXmlStreamReader::SkipChildElements));
+        }
+    }
+    if (leser.hasError())
+        return {};
+    return ergebnis;
+}
+
+QString xmlText(const QString& text) {
+    QString t = text;
+    return t.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+}
+
+}  // namespace
+
+namespace {
+
+const QString rdfRaum = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+
+// Where an entry of the document information stands in a packet, and how:
+// a language alternative, an ordered list or a plain text.
+struct XmpEigenschaft {
+    const char* info;
+    const char* raum;
+    const char* praefix;
+    const char* name;
+    enum { alternative, folge, text } art;
+};
+constexpr XmpEigenschaft xmpEigenschaften[] = {
+    {"Title", "http://purl.org/dc/elements/1.1/", "dc", "title", XmpEigenschaft::alternative},
+    {"Author", "http://purl.org/dc/elements/1.1/", "dc", "creator", XmpEigenschaft::folge},
+    {"Subject", "http://purl.org/dc/elements/1.1/", "dc", "description", XmpEigenschaft::alternative},
+    {"Keywords", "http://ns.adobe.com/pdf/1.3/", "pdf", "Keywords", XmpEigenschaft::text},
+    {"Creator", "http://ns.adobe.com/xap/1.0/", "xmp", "CreatorTool", XmpEigenschaft::text},
+    {"Producer", "http://ns.adobe.com/pdf/1.3/", "pdf", "Producer", XmpEigenschaft::text},
+};
+
+const XmpEigenschaft* eigenschaft(QStringView raum, QStringView name) {
+    for (const XmpEigenschaft& e : xmpEigenschaften)
+        if (raum == QLatin1String(e.raum) && name == QLatin1String(e.name))
+            return &e;
+    return nullptr;
+}
+
+void eigenschaftSchreiben(QXmlStreamWriter& w, const XmpEigenschaft& e, const QString& wert) {
+    w.writeStartElement(QLatin1String(e.raum), QLatin1String(e.name));
+    if (e.art == XmpEigenschaft::text) {
+        w.writeCharacters(wert);
+    } else {
+        w.writeStartElement(rdfRaum, e.art == XmpEigenschaft::alternative ? QStringLiteral("Alt") : QStringLiteral("Seq"));
+        w.writeStartElement(rdfRaum, QStringLiteral("li"));
+        if (e.art == XmpEigenschaft::alternative)
+            w.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("x-default"));
+        w.writeCharacters(wert);
+        w.writeEndElement();
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+// Copies a start element with its own prefixes: declarations first, so
+// that the writer uses them instead of making up its own.
+void anfangKopieren(QXmlStreamWriter& w, const QXmlStreamReader& r, const QXmlStreamAttributes& attribute) {
+    for (const QXmlStreamNamespaceDeclaration& d : r.namespaceDeclarations())
+        w.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
+    w.writeStartElement(r.namespaceUri().toString(), r.name().toString());
+    for (const QXmlStreamAttribute& a : attribute) {
+        if (a.namespaceUri() == QLatin1String("http://www.w3.org/XML/1998/namespace") || a.namespaceUri().isEmpty())
+            w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+        else
+            w.writeAttribute(a);
+    }
+}
+
+}  // namespace
+
+PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QString>>& aenderungen) {
+    const PdfRoh roh(pdf);
+    const std::optional<std::pair<qint64, QByteArray>> k = katalog(roh);
+    const std::optional<qint64> nummer = k ? PdfRoh::verweis(k->second, "/Metadata") : std::nullopt;
+    if (!nummer || !roh.dict(*nummer))
+        return {};
+    const std::optional<QByteArray> alt = PdfObjekte::text(pdf).stromDaten(*nummer);
+    if (!alt)
+        return {};
+    // Entries to change: a blank value removes the property.
+    QHash<QString, QString> werte;
+    for (const auto& [schluessel, wert] : aenderungen)
+        werte.insert(schluessel, wert.trimmed().isEmpty() ? QString() : wert);
+    const auto schreiben = [&werte](const QString& info) { return !werte.value(info).isEmpty(); };
+    QSet<QString> geschrieben;
+    QString packet;
+    QXmlStreamWriter w(&packet);
+    QXmlStreamReader r(*alt);
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartDocument:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid:
+            break;
+        case QXmlStreamReader::StartElement: {
+            if (const XmpEigenschaft* e = eigenschaft(r.namespaceUri(), r.name());
+                e && werte.contains(QLatin1String(e->info))) {
+                r.skipCurrentElement();
+                const QString info = QLatin1String(e->info);
+                if (schreiben(info) && !geschrieben.contains(info)) {
+                    eigenschaftSchreiben(w, *e, werte.value(info));
+                    geschrieben.insert(info);
+                }
+                break;
+            }
+            // Properties written as attributes of a description.
+            QXmlStreamAttributes attribute;
+            for (const QXmlStreamAttribute& a : r.attributes()) {
+                const XmpEigenschaft* e = eigenschaft(a.namespaceUri(), a.name());
+                if (!e || !werte.contains(QLatin1String(e->info))) {
+                    attribute.append(a);
+                    continue;
+                }
+                const QString info = QLatin1String(e->info);
+                if (e->art == XmpEigenschaft::text && schreiben(info) && !geschrieben.contains(info)) {
+                    attribute.append(a.namespaceUri().toString(), a.name().toString(), werte.value(info));
+                    geschrieben.insert(info);
+                }
+            }
+            anfangKopieren(w, r, attribute);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (r.namespaceUri() == rdfRaum && r.name() == QLatin1String("RDF")) {
+                QList<const XmpEigenschaft*> fehlend;
+                for (const XmpEigenschaft& e : xmpEigenschaften)
+                    if (schreiben(QLatin1String(e.info)) && !geschrieben.contains(QLatin1String(e.info)))
+                        fehlend.append(&e);
+                if (!fehlend.isEmpty()) {
+                    for (const XmpEigenschaft* e : fehlend)
+                        w.writeNamespace(QLatin1String(e->raum), QLatin1String(e->praefix));
+                    w.writeStartElement(rdfRaum, QStringLiteral("Description"));
+                    w.writeAttribute(rdfRaum, QStringLiteral("about"), QString());
+                    for (const XmpEigenschaft* e : fehlend)
+                        eigenschaftSchreiben(w, *e, werte.value(QLatin1String(e->info)));
+                    w.writeEndElement();
+                }
+            }
+            w.writeCurrentToken(r);
+            break;
+        default:
+            w.writeCurrentToken(r);
+        }
+    }
+    if (r.hasError())
+        return {};
+    const QByteArray daten = packet.toUtf8();
+    return roh.nachtrag({{*nummer, "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(daten.size()) +
+                                       " >>\nstream\n" + daten + "\nendstream"}});
+}
+
+PdfNachtrag xmpBereinigen(const QByteArray& pdf) {
+    const PdfRoh roh(pdf);
+    const std::optional<std::pair<qint64, QByteArray>> k = katalog(roh);
+    if (!k)
+        return {};
+    const std::optional<qint64> nummer = PdfRoh::verweis(k->second, "/Metadata");
+    if (!nummer || !roh.dict(*nummer))
+        return {};
+    const std::optional<QByteArray> alt = PdfObjekte::text(pdf).stromDaten(*nummer);
+    const QList<QPair<QString, QString>> behalten = alt ? kennungen(*alt) : QList<QPair<QString, QString>>{};
+    QString packet = QStringLiteral("<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                                    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">");
+    for (const QString raum : {QStringLiteral("pdfaid"), QStringLiteral("pdfuaid")}) {
+        QString eintraege;
+        for (const auto& [name, wert] : behalten)
+            if (name.startsWith(raum + u':'))
+                eintraege += u'<' + name + u'>' + xmlText(wert) + QStringLiteral("</") + name + u'>';
+        if (eintraege.isEmpty())
+            continue;
+        packet += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:%1=\"http://www.aiim.org/%2/ns/id/\">")
+                      .arg(raum, raum == QStringLiteral("pdfaid") ? QStringLiteral("pdfa") : QStringLiteral("pdfua")) +
+                  eintraege + QStringLiteral("</rdf:Description>");
+    }
+    packet += QStringLiteral("</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+    const QByteArray daten = packet.toUtf8();
+    return roh.nachtrag({{*nummer, "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(daten.size()) +
+                                       " >>\nstream\n" + daten + "\nendstream"}});
 }
 
 QList<QPair<QByteArray, QByteArray>> infoZusaetze(const QByteArray& pdf) {

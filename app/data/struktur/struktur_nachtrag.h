@@ -35,6 +35,21 @@ PdfNachtrag metadatenSchreiben(const QByteArray& pdf, const QList<QPair<QString,
                                const QDateTime& jetzt = QDateTime::currentDateTime(),
                                const QList<QPair<QByteArray, QByteArray>>& zusaetze = {});
 
+// The catalog's document-level XMP packet once the document information
+// has been removed: the same object then holds a packet with nothing but
+// the file's conformance claims (PDF/A and PDF/UA identification), so that
+// the title, author and the like no longer stand in the file while its
+// claims stay. An empty update when the catalog names no such stream.
+PdfNachtrag xmpBereinigen(const QByteArray& pdf);
+
+// The catalog's document-level XMP packet brought in line with document
+// information the user changed: of title, author, subject, keywords,
+// creator tool and producer those named in `aenderungen` take its value (a
+// blank value removes the property), written where the packet had them or
+// in a new description; everything else of the packet stays as it was. An
+// empty update when the catalog names no packet that reads as XML.
+PdfNachtrag xmpAbgleichen(const QByteArray& pdf, const QList<QPair<QString, QString>>& aenderungen);
+
 // The entries of the newest trailer's document information dictionary
 // beyond the eight standard ones the document model reads (such as
 // /PTEX.Fullbanner or /GTS_PDFXVersion), as (key with slash, value text) in

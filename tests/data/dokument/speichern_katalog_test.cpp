@@ -9,6 +9,8 @@
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/struktur/struktur_bearbeitung.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/signiert_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -18,6 +20,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -222,6 +225,104 @@ TEST(SpeichernKatalog, BereinigtesStehtNichtMehrInDerDatei) {
         for (const QByteArray& t : f.da)
             EXPECT_TRUE(s.pdf.contains(t)) << t.toStdString();
         EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+        test::warteAuf(m->dispose());
+    }
+}
+
+namespace {
+
+// Three pages whose title and author stand in the document information and
+// in the catalog's XMP packet, which also claims PDF/A-2b (as attributes)
+// and holds the further descriptions given.
+QByteArray mitXmp(const QByteArray& titel, const QByteArray& beschreibungen, const QByteArray& infoZusatz) {
+    const QByteArray xmp =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+        "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + titel + "</rdf:li></rdf:Alt></dc:title>"
+        "<dc:creator><rdf:Seq><rdf:li>Erika Muster</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
+        "<rdf:Description rdf:about='' xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' pdfaid:part='2' "
+        "pdfaid:conformance='B'/>" + beschreibungen + "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    QList<std::pair<qint64, QByteArray>> o = dreiSeiten("/Metadata 21 0 R", {});
+    o.append({20, "<< /Title (" + titel + ") /Author (Erika Muster)" + infoZusatz + " >>"});
+    o.append({21, strom(xmp, " /Type /Metadata /Subtype /XML")});
+    return test::pdfAusNummerierten(o, 1, "/Info 20 0 R");
+}
+
+}  // namespace
+
+// The XMP packet repeats the document information; the clean-up takes it
+// out there too and leaves only the file's conformance claims, written as
+// attributes or as elements, whether the pages are written anew or not.
+TEST(SpeichernKatalog, BereinigteEigenschaftenAuchNichtImXmp) {
+    const QByteArray pdf = mitXmp("Geheimer Titel",
+                                  "<rdf:Description rdf:about='' xmlns:pdfuaid='http://www.aiim.org/pdfua/ns/id/'>"
+                                  "<pdfuaid:part>1</pdfuaid:part></rdf:Description>",
+                                  "");
+    for (const bool neuSchreiben : {false, true}) {
+        SCOPED_TRACE(neuSchreiben ? "rewritten" : "note only");
+        auto m = oeffnen(pdf);
+        anmerkungs_bearbeitung::anmerkungHinzufuegen(
+            *m, 0, Anmerkung::neu({.art = AnmerkungsArt::rechteck, .punkte = {{60, 600}, {200, 650}}}));
+        if (neuSchreiben)
+            seiten_bearbeitung::drehen(*m, {1});
+        test::warteAuf(schwaerzen_bearbeitung::bereinigen(*m, false, false, false, true, false));
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+        EXPECT_FALSE(s.pdf.contains("Geheimer Titel"));
+        EXPECT_FALSE(s.pdf.contains("Erika Muster"));
+        EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+        const QByteArray packet = pdf_nachtrag::metadatenEntpackt(s.pdf);
+        for (const char* kennung : {"<pdfaid:part>2</pdfaid:part>", "<pdfaid:conformance>B</pdfaid:conformance>",
+                                    "<pdfuaid:part>1</pdfuaid:part>"})
+            EXPECT_TRUE(packet.contains(kennung)) << kennung;
+        test::warteAuf(m->dispose());
+    }
+}
+
+// Properties the user changed read the same in the XMP packet as in the
+// document information; what else the packet holds stays, properties the
+// user left alone too.
+TEST(SpeichernKatalog, GeaenderteEigenschaftenAuchImXmp) {
+    const QByteArray pdf = mitXmp("Alter Titel",
+                                  "<rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/' "
+                                  "pdf:Producer='Alter Hersteller' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+                                  "xmpMM:DocumentID='uuid:4711' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                                  "xmp:CreatorTool='Setzer 1.0'/>",
+                                  " /Producer (Alter Hersteller)");
+    for (const bool neuSchreiben : {false, true}) {
+        SCOPED_TRACE(neuSchreiben ? "rewritten" : "properties only");
+        auto m = oeffnen(pdf);
+        if (neuSchreiben)
+            seiten_bearbeitung::drehen(*m, {1});
+        struktur_bearbeitung::metadatenSetzen(*m, {{"Title", "Neuer <Titel> & mehr"}, {"Subject", "Thema"}});
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, true));
+        EXPECT_EQ(test::qpdfPruefen(s.pdf).first, 0);
+        // The newest packet of the file.
+        const QByteArray datei = pdf_nachtrag::metadatenEntpackt(s.pdf);
+        const qsizetype anfang = datei.lastIndexOf("<?xpacket begin");
+        const qsizetype ende = datei.indexOf("<?xpacket end", anfang);
+        ASSERT_TRUE(anfang >= 0 && ende > anfang);
+        const QByteArray packet = datei.mid(anfang, ende - anfang) + "<?xpacket end='w'?>";
+        QXmlStreamReader leser(packet);
+        QMap<QString, QString> werte;
+        while (!leser.atEnd()) {
+            leser.readNext();
+            if (leser.isStartElement())
+                for (const QXmlStreamAttribute& a : leser.attributes())
+                    werte[a.qualifiedName().toString()] = a.value().toString();
+            if (leser.isStartElement() && leser.qualifiedName() != QLatin1String("rdf:li") &&
+                (leser.prefix() == QLatin1String("dc") || leser.prefix() == QLatin1String("pdf")))
+                werte[leser.qualifiedName().toString()] = leser.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        }
+        ASSERT_FALSE(leser.hasError()) << leser.errorString().toStdString();
+        EXPECT_EQ(werte.value("dc:title"), "Neuer <Titel> & mehr");
+        EXPECT_EQ(werte.value("dc:description"), "Thema");
+        EXPECT_FALSE(werte.contains("dc:creator"));
+        EXPECT_EQ(werte.value("pdf:Producer"), "Velmor PDF");
+        EXPECT_EQ(werte.value("xmpMM:DocumentID"), "uuid:4711");
+        // The document information had no creator tool: nothing changed it.
+        EXPECT_EQ(werte.value("xmp:CreatorTool"), "Setzer 1.0");
+        EXPECT_EQ(werte.value("pdfaid:part"), "2");
         test::warteAuf(m->dispose());
     }
 }

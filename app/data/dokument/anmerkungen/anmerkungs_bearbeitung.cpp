@@ -87,10 +87,14 @@ void anmerkungenEntfernen(PdfBearbeitung& m, int seite, const QList<AnmerkungPtr
 }
 
 int anmerkungWiederholen(PdfBearbeitung& m, int seite, const AnmerkungPtr& vorlage, const QList<int>& ziele) {
+    // A set beside the ordered list keeps a long target list linear.
     QList<int> seiten;
+    QSet<int> gesehen;
     for (const int ziel : ziele)
-        if (ziel != seite && ziel >= 0 && ziel < m.seitenzahl() && !seiten.contains(ziel))
+        if (ziel != seite && ziel >= 0 && ziel < m.seitenzahl() && !gesehen.contains(ziel)) {
+            gesehen.insert(ziel);
             seiten.append(ziel);
+        }
     if (seiten.isEmpty())
         return 0;
     QList<SeitenEintragPtr> liste = m.eintraege();

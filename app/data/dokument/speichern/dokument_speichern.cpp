@@ -25,6 +25,7 @@
 #include "data/dokument/katalog_uebernahme.h"
 #include "data/anmerkungen/anmerkungen_nachtrag.h"
 #include "data/formular/formular_nachtrag.h"
+#include "data/pdf/info_schluessel.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/signieren/signatur_vorbereiten.h"
@@ -1328,6 +1329,33 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                      return std::move(u.pdf);
                                  })});
             }
+        }
+        // The XMP packet repeats the document information: what the
+        // clean-up removed must not stay readable there, and what the user
+        // changed must read the same there, neither as the pages wrote it
+        // nor as the catalog's carry-over brought it along.
+        if (auftrag.mitAnmerkungen && dokumentDaten.infoBereinigt) {
+            schritte.append({durchgangName(14), true, [](const QByteArray& d) { return struktur_nachtrag::xmpBereinigen(d); }});
+        } else if (auftrag.mitAnmerkungen && !pdf_bearbeitung::gleicheMetadaten(metadaten, m.geoeffnet().metadaten)) {
+            // Only what the user changed, and the producer the document
+            // information names now.
+            const auto wert = [](const Metadaten& karte, const QString& schluessel) {
+                QString w;
+                for (const auto& [k, v] : karte)
+                    if (k == schluessel)
+                        w = v.trimmed();
+                return w;
+            };
+            Metadaten xmpWerte;
+            for (const std::string_view s : standardInfoSchluessel) {
+                const QString schluessel = QString::fromLatin1(s.data(), qsizetype(s.size()));
+                if (wert(metadaten, schluessel) != wert(m.geoeffnet().metadaten, schluessel))
+                    xmpWerte.append({schluessel, wert(metadaten, schluessel)});
+            }
+            xmpWerte.append({QStringLiteral("Producer"), QStringLiteral("Velmor PDF")});
+            schritte.append({durchgangName(14), true, [xmpWerte](const QByteArray& d) {
+                                 return struktur_nachtrag::xmpAbgleichen(d, xmpWerte);
+                             }});
         }
         {
             QFuture<void> gelaufen = schritteLaufen(stand, schritte);
