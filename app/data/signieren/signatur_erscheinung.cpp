@@ -2,6 +2,9 @@
 
 #include "data/pdf/pdf_nachtrag.h"
 
+#include <QSet>
+#include <algorithm>
+
 namespace velmor::signatur {
 
 namespace {
@@ -33,6 +36,29 @@ std::pair<QByteArray, QByteArray> _bildStroeme(const BildDaten& bild) {
     return {qCompress(farben, 6).mid(4), qCompress(maske, 6).mid(4)};
 }
 
+void Erscheinung::_schriftenSuchen() {
+    if (_schriftenGesucht || !_daten.rechteck)
+        return;
+    _schriftenGesucht = true;
+    // The lines' texts do not depend on the box as long as it has room for
+    // them: a large box shows every line any rotation's box can show.
+    const SignaturAufbau alle = signatur_stil::signaturAufbau(
+        _daten.stil, _daten.aussteller, signatur_stil::grafikVerhaeltnis(_daten.stil, _daten.bild), _daten.grund,
+        _daten.name, _daten.ort, 1000, 400, _daten.zeit);
+    std::array<QSet<char32_t>, 2> zeichen;
+    for (const StempelZeile& z : alle.zeilen)
+        if (!pdf_nachtrag::inWinAnsi(z.text))
+            for (const char32_t c : z.text.toUcs4())
+                zeichen[z.fett].insert(c);
+    for (const bool fett : {false, true}) {
+        if (zeichen[fett].isEmpty())
+            continue;
+        QList<char32_t> liste(zeichen[fett].cbegin(), zeichen[fett].cend());
+        std::sort(liste.begin(), liste.end());
+        _schriften[fett] = NachtragSchrift::fuer(liste, fett);
+    }
+}
+
 qint64 Erscheinung::apFuer(int r) {
     const qint64 nummer = _objekte.neu({});
     double w = 0, h = 0;
@@ -49,9 +75,9 @@ qint64 Erscheinung::apFuer(int r) {
         matrix = " /Matrix [-1 0 0 -1 0 0]";
     else if (r == 3)
         matrix = " /Matrix [0 -1 1 0 0 0]";
-    QByteArray ressourcen = "/Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
-                            "/WinAnsiEncoding >> /HeBo << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold "
-                            "/Encoding /WinAnsiEncoding >> >>";
+    QByteArray ressourcen;
+    // Embedded fonts the text needs beside the two standard ones.
+    QByteArray schriften;
     QByteArray inhalt;
     if (_daten.rechteck) {
         const SignaturStil& stil = _daten.stil;
@@ -96,12 +122,43 @@ qint64 Erscheinung::apFuer(int r) {
                 inhalt += "Q\n";
             }
         }
+        _schriftenSuchen();
         inhalt += QByteArray("BT ") + farbe + " rg\n";
-        for (const StempelZeile& z : aufbau.zeilen)
-            inhalt += QByteArray(z.fett ? "/HeBo " : "/Helv ") + _z(z.groesse) + " Tf 1 0 0 1 " + _z(z.x) + " " +
-                      _z(z.y) + " Tm " + _ansiText(z.text) + " Tj\n";
+        for (const StempelZeile& z : aufbau.zeilen) {
+            const QList<NachtragSchrift>& eigene = _schriften[z.fett];
+            const QByteArray ort = " Tf 1 0 0 1 " + _z(z.x) + " " + _z(z.y) + " Tm ";
+            if (eigene.isEmpty() || pdf_nachtrag::inWinAnsi(z.text)) {
+                inhalt += QByteArray(z.fett ? "/HeBo " : "/Helv ") + _z(z.groesse) + ort + _ansiText(z.text) + " Tj\n";
+                continue;
+            }
+            // The line in runs, each in the first font that has its
+            // characters; the font is set anew at each run.
+            const auto laeufe = NachtragSchrift::laeufe(eigene, z.text);
+            QByteArray teile;
+            double echt = 0;
+            for (const auto& [i, lauf] : laeufe) {
+                const QByteArray name = (z.fett ? "/EiF" : "/Ein") + QByteArray::number(i);
+                if (!_schriftNummern[z.fett].contains(i))
+                    _schriftNummern[z.fett].insert(i, eigene[i].schreiben(_objekte));
+                if (!schriften.contains(name + " "))
+                    schriften += " " + name + " " + QByteArray::number(_schriftNummern[z.fett].value(i)) + " 0 R";
+                teile += (teile.isEmpty() ? QByteArray() : name + " " + _z(z.groesse) + " Tf ") +
+                         eigene[i].text(lauf) + " Tj ";
+                echt += eigene[i].breite(lauf);
+            }
+            // The layout measured the line in Helvetica; a wider font is
+            // narrowed to that room rather than run out of the box.
+            const double gesetzt = signatur_stil::helveticaBreite(z.text, z.fett);
+            const bool enger = echt > gesetzt && gesetzt > 0;
+            inhalt += (z.fett ? "/EiF" : "/Ein") + QByteArray::number(laeufe.first().first) + " " + _z(z.groesse) +
+                      ort + (enger ? _z(100 * gesetzt / echt) + " Tz " : QByteArray()) + teile +
+                      (enger ? "100 Tz" : "") + "\n";
+        }
         inhalt += "ET";
     }
+    ressourcen = "/Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+                 "/HeBo << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>" +
+                 schriften + " >>" + ressourcen;
     _objekte.setzen(nummer, stromObjekt("/Type /XObject /Subtype /Form /BBox [0 0 " + _z(w) + " " + _z(h) + "]" +
                                             matrix + " /Resources << " + ressourcen + " >>",
                                         inhalt));
