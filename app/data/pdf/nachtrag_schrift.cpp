@@ -3,7 +3,10 @@
 #include "data/seitentext/schrift_stil.h"
 #include "data/seitentext/schrift_teilmenge.h"
 
+#include "data/pdf/pdf_nachtrag.h"
+
 #include <QCryptographicHash>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -173,6 +176,41 @@ double NachtragSchrift::breite(const QString& text) const {
     for (const char32_t c : text.toUcs4())
         summe += _breiten.value(_glyphen.value(c, 0), 0);
     return summe / 1000;
+}
+
+NachtragSchriften::NachtragSchriften(const QStringList& texte, bool fett, QByteArray praefix)
+    : _praefix(std::move(praefix)) {
+    QSet<char32_t> zeichen;
+    for (const QString& text : texte)
+        for (const char32_t c : text.toUcs4())
+            zeichen.insert(c);
+    if (zeichen.isEmpty())
+        return;
+    QList<char32_t> liste(zeichen.cbegin(), zeichen.cend());
+    std::sort(liste.begin(), liste.end());
+    _schriften = NachtragSchrift::fuer(liste, fett);
+}
+
+QByteArray NachtragSchriften::zeigen(const QString& text, double groesse, PdfAenderungen& objekte,
+                                     QByteArray& ressourcen) {
+    QByteArray ops;
+    for (const auto& [i, lauf] : NachtragSchrift::laeufe(_schriften, text)) {
+        const QByteArray name = _praefix + QByteArray::number(i);
+        if (!_nummern.contains(i))
+            _nummern.insert(i, _schriften[i].schreiben(objekte));
+        if (!ressourcen.contains(name + " "))
+            ressourcen += " " + name + " " + QByteArray::number(_nummern.value(i)) + " 0 R";
+        ops += (ops.isEmpty() ? "" : " ") + name + " " + pdf_nachtrag::_z(groesse) + " Tf " + _schriften[i].text(lauf) +
+               " Tj";
+    }
+    return ops;
+}
+
+double NachtragSchriften::breite(const QString& text) const {
+    double summe = 0;
+    for (const auto& [i, lauf] : NachtragSchrift::laeufe(_schriften, text))
+        summe += _schriften[i].breite(lauf);
+    return summe;
 }
 
 }  // namespace velmor

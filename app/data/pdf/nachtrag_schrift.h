@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace velmor {
@@ -55,6 +56,30 @@ private:
     QHash<char32_t, unsigned> _glyphen;
     QHash<unsigned, int> _breiten;
     QList<char32_t> _fehlend;
+};
+
+// The fonts one update embeds for one face, written when first shown and
+// then shared by every content stream of the update.
+class NachtragSchriften {
+public:
+    // The fonts for the characters of `texte` (the texts the update may
+    // show in this face); `praefix` starts their resource names ("/Ein"
+    // gives /Ein0, /Ein1 …).
+    NachtragSchriften(const QStringList& texte, bool fett, QByteArray praefix);
+
+    // Whether no installed font has any of the characters.
+    bool leer() const { return _schriften.isEmpty(); }
+    // The operators that show the text at `groesse` from the current text
+    // position: each run with its font set; fonts not yet written go into
+    // `objekte` and, where missing, into the font entries `ressourcen`.
+    QByteArray zeigen(const QString& text, double groesse, PdfAenderungen& objekte, QByteArray& ressourcen);
+    // The advance of the text at a size of 1 point.
+    double breite(const QString& text) const;
+
+private:
+    QList<NachtragSchrift> _schriften;
+    QByteArray _praefix;
+    QHash<qsizetype, qint64> _nummern;
 };
 
 namespace pdf_nachtrag {

@@ -2,8 +2,7 @@
 
 #include "data/pdf/pdf_nachtrag.h"
 
-#include <QSet>
-#include <algorithm>
+#include <QStringList>
 
 namespace velmor::signatur {
 
@@ -45,18 +44,13 @@ void Erscheinung::_schriftenSuchen() {
     const SignaturAufbau alle = signatur_stil::signaturAufbau(
         _daten.stil, _daten.aussteller, signatur_stil::grafikVerhaeltnis(_daten.stil, _daten.bild), _daten.grund,
         _daten.name, _daten.ort, 1000, 400, _daten.zeit);
-    std::array<QSet<char32_t>, 2> zeichen;
+    std::array<QStringList, 2> texte;
     for (const StempelZeile& z : alle.zeilen)
         if (!pdf_nachtrag::inWinAnsi(z.text))
-            for (const char32_t c : z.text.toUcs4())
-                zeichen[z.fett].insert(c);
-    for (const bool fett : {false, true}) {
-        if (zeichen[fett].isEmpty())
-            continue;
-        QList<char32_t> liste(zeichen[fett].cbegin(), zeichen[fett].cend());
-        std::sort(liste.begin(), liste.end());
-        _schriften[fett] = NachtragSchrift::fuer(liste, fett);
-    }
+            texte[z.fett].append(z.text);
+    for (const bool fett : {false, true})
+        if (!texte[fett].isEmpty())
+            _schriften[fett].emplace(texte[fett], fett, fett ? "/EiF" : "/Ein");
 }
 
 qint64 Erscheinung::apFuer(int r) {
@@ -125,34 +119,20 @@ qint64 Erscheinung::apFuer(int r) {
         _schriftenSuchen();
         inhalt += QByteArray("BT ") + farbe + " rg\n";
         for (const StempelZeile& z : aufbau.zeilen) {
-            const QList<NachtragSchrift>& eigene = _schriften[z.fett];
-            const QByteArray ort = " Tf 1 0 0 1 " + _z(z.x) + " " + _z(z.y) + " Tm ";
-            if (eigene.isEmpty() || pdf_nachtrag::inWinAnsi(z.text)) {
-                inhalt += QByteArray(z.fett ? "/HeBo " : "/Helv ") + _z(z.groesse) + ort + _ansiText(z.text) + " Tj\n";
+            std::optional<NachtragSchriften>& eigene = _schriften[z.fett];
+            const QByteArray ort = "1 0 0 1 " + _z(z.x) + " " + _z(z.y) + " Tm ";
+            if (!eigene || eigene->leer() || pdf_nachtrag::inWinAnsi(z.text)) {
+                inhalt += QByteArray(z.fett ? "/HeBo " : "/Helv ") + _z(z.groesse) + " Tf " + ort +
+                          _ansiText(z.text) + " Tj\n";
                 continue;
-            }
-            // The line in runs, each in the first font that has its
-            // characters; the font is set anew at each run.
-            const auto laeufe = NachtragSchrift::laeufe(eigene, z.text);
-            QByteArray teile;
-            double echt = 0;
-            for (const auto& [i, lauf] : laeufe) {
-                const QByteArray name = (z.fett ? "/EiF" : "/Ein") + QByteArray::number(i);
-                if (!_schriftNummern[z.fett].contains(i))
-                    _schriftNummern[z.fett].insert(i, eigene[i].schreiben(_objekte));
-                if (!schriften.contains(name + " "))
-                    schriften += " " + name + " " + QByteArray::number(_schriftNummern[z.fett].value(i)) + " 0 R";
-                teile += (teile.isEmpty() ? QByteArray() : name + " " + _z(z.groesse) + " Tf ") +
-                         eigene[i].text(lauf) + " Tj ";
-                echt += eigene[i].breite(lauf);
             }
             // The layout measured the line in Helvetica; a wider font is
             // narrowed to that room rather than run out of the box.
             const double gesetzt = signatur_stil::helveticaBreite(z.text, z.fett);
+            const double echt = eigene->breite(z.text);
             const bool enger = echt > gesetzt && gesetzt > 0;
-            inhalt += (z.fett ? "/EiF" : "/Ein") + QByteArray::number(laeufe.first().first) + " " + _z(z.groesse) +
-                      ort + (enger ? _z(100 * gesetzt / echt) + " Tz " : QByteArray()) + teile +
-                      (enger ? "100 Tz" : "") + "\n";
+            inhalt += ort + (enger ? _z(100 * gesetzt / echt) + " Tz " : QByteArray()) +
+                      eigene->zeigen(z.text, z.groesse, _objekte, schriften) + (enger ? " 100 Tz" : "") + "\n";
         }
         inhalt += "ET";
     }

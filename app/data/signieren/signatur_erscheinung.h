@@ -16,8 +16,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
-#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -63,9 +61,8 @@ private:
     ErscheinungsDaten _daten;
     std::optional<qint64> _bild;
     bool _schriftenGesucht = false;
-    std::array<QList<NachtragSchrift>, 2> _schriften;
-    // Their font objects once written, shared by all appearances.
-    std::array<QHash<qsizetype, qint64>, 2> _schriftNummern;
+    // Regular and bold; none when every line has WinAnsi.
+    std::array<std::optional<NachtragSchriften>, 2> _schriften;
 };
 
 // A number of content streams, boxes and rectangles: two decimals, zeros
