@@ -54,12 +54,14 @@ QFuture<UnterschriftWahl> oeffnen(D* dialog) {
 }
 
 // Stores the list; a store that cannot be written is told, and the
-// signature in hand is still used.
-void speichernOderMelden(QWidget* kontext, const UnterschriftenSpeicher& speicher, const QList<Unterschrift>& liste) {
+// signature in hand is still used. Whether the list was stored.
+bool speichernOderMelden(QWidget* kontext, const UnterschriftenSpeicher& speicher, const QList<Unterschrift>& liste) {
     try {
         speicher.speichern(liste);
+        return true;
     } catch (const Fehler& f) {
         meldungsleiste::zeigen(kontext, sprache::tr("Unterschriften ließen sich nicht speichern: {0}", {f.text()}));
+        return false;
     }
 }
 
@@ -193,8 +195,13 @@ void UnterschriftenListe::_loeschen(qsizetype index) {
     if (index < 0 || index >= _liste.size())
         return;
     const Unterschrift weg = _liste.takeAt(index);
+    // The file still holds a signature it could not drop: so does the
+    // sheet, and the caller's list that a later save writes whole.
+    if (!speichernOderMelden(parentWidget(), _speicher, _liste)) {
+        _liste.insert(index, weg);
+        return;
+    }
     _zeilenBauen();
-    speichernOderMelden(parentWidget(), _speicher, _liste);
     if (const qsizetype i = _aufrufer.indexOf(weg); i >= 0)
         _aufrufer.removeAt(i);
 }

@@ -7,6 +7,7 @@
 #include "data/signatur/cms.h"
 #include "gemeinsam/frist.h"
 #include "data/signatur/zeitstempel.h"
+#include "data/signatur/pkcs12.h"
 #include "data/signieren/signatur_dienst.h"
 #include "data/signieren/signatur_vorbereiten.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -289,6 +290,24 @@ TEST_F(SignierDienstTest, SchluesselAndererArtWerdenAbgelehnt) {
                                                             test::dateiLesen(ordner->filePath(name + ".p12")), {})),
                   "Zertifikatsdatei: " + sprache::tr("Schlüsselart {0} wird nicht unterstützt", {oid}));
     }
+    SignaturDienst::verbinden(nullptr);
+}
+
+// A file asking for more key-derivation rounds than our reader runs is
+// refused with its message; it is not handed to the host, whose reader
+// would run every round the file asks for.
+TEST_F(SignierDienstTest, ZuVieleRundenGehenNichtAnDenHost) {
+    SignaturDienst::verbinden(&bote);
+    const QString o = ordner->path();
+    ausfuehren("openssl", {"pkcs12", "-export", "-inkey", "rsa.pem", "-in", "rsa.crt", "-out", "runden.p12", "-iter",
+                           QString::number(Pfx::maxRunden + 1), "-passout", "pass:geheim"},
+               o);
+    const QByteArray pfx = test::dateiLesen(o + "/runden.p12");
+    const QString erwartet =
+        "Zertifikatsdatei: " + sprache::tr(QString::fromUtf16(Pfx::zuVieleRunden),
+                                           {QString::number(Pfx::maxRunden + 1), QString::number(Pfx::maxRunden)});
+    EXPECT_EQ(test::fehlerVon(SignaturDienst::signieren("daten", {}, "geheim", false, pfx, {})), erwartet);
+    EXPECT_EQ(test::fehlerVon(SignaturDienst::pfxName(pfx, "geheim")), erwartet);
     SignaturDienst::verbinden(nullptr);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -153,6 +154,34 @@ TEST_F(UnterschriftDialogTest, LoeschenAusListeUndDatei) {
     const std::optional<Unterschrift> u = warteAuf(antwort);
     ASSERT_TRUE(u);
     EXPECT_EQ(u->verhaeltnis, 4);
+}
+
+// The store's folder has become a file after the sheet was read: the
+// deletion cannot be written, so it is told and the row stays.
+TEST_F(UnterschriftDialogTest, LoeschenDasNichtGespeichertWirdBleibt) {
+    const QString unterordner = ordner.filePath(QStringLiteral("unterschriften"));
+    const UnterschriftenSpeicher fest{unterordner};
+    ASSERT_TRUE(QDir().mkpath(unterordner));
+    fest.speichern({Unterschrift{.striche = {{{0.1, 0.1}, {0.9, 0.5}}}, .verhaeltnis = 2},
+                    Unterschrift{.striche = {{{0.2, 0.1}, {0.9, 0.5}}}, .verhaeltnis = 3}});
+    auto antwort = unterschrift_dialog::unterschriftWaehlen(&fensterHalter, fest);
+    QDialog* liste = test::offenerDialog(QStringLiteral("unterschrift_liste"));
+    ASSERT_TRUE(liste);
+    ASSERT_TRUE(QDir(unterordner).removeRecursively());
+    QFile sperre(unterordner);
+    ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
+    sperre.close();
+    test::element<QToolButton>(liste, QStringLiteral("unterschrift_loeschen_0"))->click();
+    ASSERT_TRUE(test::warteBis([&] {
+        const auto* meldung = fensterHalter.findChild<QLabel*>(QStringLiteral("meldung"));
+        return meldung && meldung->text().startsWith("Unterschriften ließen sich nicht speichern");
+    }));
+    test::ereignisseAbarbeiten();
+    EXPECT_TRUE(liste->findChild<QWidget*>(QStringLiteral("unterschrift_1")));
+    test::element<QPushButton>(liste, QStringLiteral("unterschrift_0"))->click();
+    const std::optional<Unterschrift> u = warteAuf(antwort);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->verhaeltnis, 2);
 }
 
 TEST_F(UnterschriftDialogTest, AusBildLeerGemeldetMitTinteGespeichert) {

@@ -1,6 +1,7 @@
 // Appearance streams of the form fields the form-field pass writes, so that
 // they show in any viewer without the viewer building appearances itself.
 #include "data/formular/formular_nachtrag.h"
+#include "data/pdf/nachtrag_schrift.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 
 #include <algorithm>
@@ -63,11 +64,26 @@ QByteArray FeldAussehen::optionsKreis(double breite, double hoehe, bool an) {
     return inhalt;
 }
 
-QByteArray FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse) {
-    const double x = std::max(2.0, (breite - beschriftung.size() * groesse * 0.5) / 2);
+qint64 FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse) {
     const double y = (hoehe - 0.7 * groesse) / 2;
-    return grauesFeld(breite, hoehe) + " BT 0 g /Helv " + _z(groesse) + " Tf " + _z(x) + ' ' + _z(y) + " Td " +
-           pdf_nachtrag::winAnsiText(beschriftung) + " Tj ET";
+    if (!pdf_nachtrag::inWinAnsi(beschriftung)) {
+        NachtragSchriften schriften({beschriftung}, false, "/Ein");
+        if (!schriften.leer()) {
+            QByteArray eintraege;
+            const QByteArray text = schriften.zeigen(beschriftung, groesse, _aenderungen, eintraege);
+            const double x = std::max(2.0, (breite - schriften.breite(beschriftung) * groesse) / 2);
+            const QByteArray inhalt =
+                grauesFeld(breite, hoehe) + " BT 0 g " + _z(x) + ' ' + _z(y) + " Td " + text + " ET";
+            return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) +
+                                              " /Resources << /Font <<" + eintraege + " >> >> /Length " +
+                                              QByteArray::number(inhalt.size()) + " >>",
+                                          inhalt));
+        }
+    }
+    const double x = std::max(2.0, (breite - beschriftung.size() * groesse * 0.5) / 2);
+    return ap(breite, hoehe,
+              grauesFeld(breite, hoehe) + " BT 0 g /Helv " + _z(groesse) + " Tf " + _z(x) + ' ' + _z(y) + " Td " +
+                  pdf_nachtrag::winAnsiText(beschriftung) + " Tj ET");
 }
 
 qint64 FeldAussehen::ap(double breite, double hoehe, const QByteArray& inhalt) {

@@ -434,7 +434,7 @@ QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, do
     case FeldTyp::schaltflaeche: {
         const QString beschriftung = feld.beschriftung.isEmpty() ? QStringLiteral("OK") : feld.beschriftung;
         const double g = schaltflaechenGroesse(feld, hoehe);
-        const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::schaltflaeche(breite, hoehe, beschriftung, g));
+        const qint64 n = aussehen.schaltflaeche(breite, hoehe, beschriftung, g);
         return " /FT /Btn /Ff 65536 /T " + name + " /DA (/Helv " + _z(g) + " Tf 0 g) /MK << " + rahmen +
                " /BG [0.85 0.85 0.85] /CA " + pdf_nachtrag::pdfText(beschriftung) + " >> " +
                aktionText(feld.aktion) + "/VelmorAktion " + pdf_nachtrag::pdfText(feld.aktion) +

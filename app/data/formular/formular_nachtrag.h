@@ -145,6 +145,9 @@ public:
     // The image of an image or barcode field, whole and centred; an empty
     // form when the value is no readable image.
     qint64 bildAussehen(double breite, double hoehe, const QString& wert);
+    // A grey push button with its caption centred; a caption the standard
+    // fonts lack characters for is set in embedded installed fonts.
+    qint64 schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse);
 
     // Contents.
     static QByteArray rand(double breite, double hoehe);
@@ -152,7 +155,6 @@ public:
     static QByteArray grauesFeld(double breite, double hoehe);
     static QByteArray haekchen(double breite, double hoehe, bool an);
     static QByteArray optionsKreis(double breite, double hoehe, bool an);
-    static QByteArray schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse);
 
 private:
     PdfAenderungen& _aenderungen;

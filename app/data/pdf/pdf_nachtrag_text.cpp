@@ -2,6 +2,7 @@
 // page list through raw object texts.
 #include "kern/fehler.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/nachtrag_schrift.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
@@ -30,7 +31,8 @@ constexpr std::array<char16_t, 32> winAnsi80{
 };
 
 uchar winAnsiByte(char32_t zeichen) {
-    if (zeichen <= 0xFF)
+    // 0x80 … 0x9F are other characters in WinAnsi (0x80 is the euro sign).
+    if (zeichen <= 0xFF && (zeichen < 0x80 || zeichen > 0x9F))
         return static_cast<uchar>(zeichen);
     for (size_t i = 0; i < winAnsi80.size(); ++i) {
         if (winAnsi80[i] != 0 && winAnsi80[i] == zeichen)
@@ -130,6 +132,12 @@ QByteArray winAnsiText(const QString& text) {
     }
     token.append(')');
     return token;
+}
+
+bool inWinAnsi(const QString& text) {
+    const QList<uint> zeichen = text.toUcs4();
+    return std::all_of(zeichen.cbegin(), zeichen.cend(),
+                       [](char32_t c) { return c == '?' || winAnsiByte(c) != '?'; });
 }
 
 QByteArray pdfName(const QString& text) {

@@ -224,6 +224,66 @@ unsigned glyphNummer(const QByteArray& datei, char32_t zeichen) {
     return tabelle ? glyphIn(datei, *tabelle, zeichen) : 0;
 }
 
+namespace {
+
+// Units per em from 'head', none when unreadable or zero.
+std::optional<int> einheiten(const QByteArray& datei, const QMap<QByteArray, std::pair<qsizetype, qsizetype>>& t) {
+    if (!t.contains("head") || t.value("head").second < 54)
+        return std::nullopt;
+    const auto e = Leser{datei}.u16(t.value("head").first + 18);
+    if (!e || *e == 0)
+        return std::nullopt;
+    return int(*e);
+}
+
+int tausendstel(qint64 wert, int einheiten) { return int(wert * 1000 / einheiten); }
+
+qint16 mitVorzeichen(quint32 wert) { return qint16(quint16(wert)); }
+
+}  // namespace
+
+std::optional<Masse> masse(const QByteArray& datei) {
+    const auto t = tabellen(datei);
+    if (!t || !t->contains("hhea") || t->value("hhea").second < 36)
+        return std::nullopt;
+    const auto e = einheiten(datei, *t);
+    if (!e)
+        return std::nullopt;
+    const Leser l{datei};
+    const qsizetype head = t->value("head").first, hhea = t->value("hhea").first;
+    Masse m;
+    const auto auf = l.u16(hhea + 4), ab = l.u16(hhea + 6);
+    if (!auf || !ab)
+        return std::nullopt;
+    m.aufstieg = tausendstel(mitVorzeichen(*auf), *e);
+    m.abstieg = tausendstel(mitVorzeichen(*ab), *e);
+    for (int i = 0; i < 4; ++i) {
+        const auto wert = l.u16(head + 36 + 2 * i);
+        if (!wert)
+            return std::nullopt;
+        m.rahmen[size_t(i)] = tausendstel(mitVorzeichen(*wert), *e);
+    }
+    return m;
+}
+
+std::optional<int> vorschub(const QByteArray& datei, unsigned glyph) {
+    const auto t = tabellen(datei);
+    if (!t || !t->contains("hhea") || !t->contains("hmtx") || t->value("hhea").second < 36)
+        return std::nullopt;
+    const auto e = einheiten(datei, *t);
+    const auto volle = Leser{datei}.u16(t->value("hhea").first + 34);
+    if (!e || !volle || *volle == 0)
+        return std::nullopt;
+    const auto [hmtx, laenge] = t->value("hmtx");
+    const unsigned eintrag = std::min(glyph, *volle - 1);
+    if (qsizetype(eintrag) * 4 + 2 > laenge)
+        return std::nullopt;
+    const auto wert = Leser{datei}.u16(hmtx + qsizetype(eintrag) * 4);
+    if (!wert)
+        return std::nullopt;
+    return tausendstel(*wert, *e);
+}
+
 QByteArray teilmenge(const QByteArray& datei, const QList<char32_t>& zeichen) {
     const auto t = tabellen(datei);
     if (!t)

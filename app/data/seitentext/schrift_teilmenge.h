@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <array>
+#include <optional>
 
 namespace velmor::schrift_teilmenge {
 
@@ -20,5 +22,19 @@ QByteArray teilmenge(const QByteArray& datei, const QList<char32_t>& zeichen);
 // The glyph number the file's character map gives the character; 0 when
 // it has none or the map cannot be read.
 unsigned glyphNummer(const QByteArray& datei, char32_t zeichen);
+
+// What a font descriptor says of a TrueType file, in thousandths of an em.
+struct Masse {
+    int aufstieg = 0;
+    int abstieg = 0;
+    // xMin, yMin, xMax, yMax of all glyphs.
+    std::array<int, 4> rahmen{};
+};
+// None when the file's 'head' or 'hhea' cannot be read.
+std::optional<Masse> masse(const QByteArray& datei);
+// The glyph's advance in thousandths of an em; none when the file's
+// metrics cannot be read. A glyph past the last full metric takes the last
+// advance, as the format has it.
+std::optional<int> vorschub(const QByteArray& datei, unsigned glyph);
 
 }  // namespace velmor::schrift_teilmenge

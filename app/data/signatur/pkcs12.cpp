@@ -19,8 +19,7 @@ int runden(const Der& zahl) {
     if (w < 1)
         beschaedigt();
     if (w > Pfx::maxRunden)
-        throw FormatFehler(sprache::tr("Zu viele Runden der Schlüsselableitung in der PFX-Datei ({0}, höchstens {1})",
-                                       {QString::number(w), QString::number(Pfx::maxRunden)}));
+        throw FormatFehler(QString::fromUtf16(Pfx::zuVieleRunden), {QString::number(w), QString::number(Pfx::maxRunden)});
     return static_cast<int>(w);
 }
 

@@ -62,6 +62,10 @@ public:
     // The most key-derivation rounds a file may ask for: far above what
     // tools write (2,048 to 600,000), far below what would block for minutes.
     static constexpr int maxRunden = 1'000'000;
+    // The message (with the count and the bound) for a file that asks for
+    // more rounds.
+    static constexpr const char16_t* zuVieleRunden =
+        u"Zu viele Runden der Schlüsselableitung in der PFX-Datei ({0}, höchstens {1})";
 
     Pfx(std::shared_ptr<const SignaturSchluessel> schluessel, X509 zertifikat, QList<X509> kette)
         : _schluessel(std::move(schluessel)), _zertifikat(std::move(zertifikat)), _kette(std::move(kette)) {}

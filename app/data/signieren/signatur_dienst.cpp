@@ -33,10 +33,13 @@ bool kennwortFalsch(const FormatFehler& f) {
     return f.meldung() == sprache::tr("Kennwort falsch") || f.meldung() == QStringLiteral("Kennwort falsch");
 }
 
-// What our reader refuses for good: a wrong password, or a key of a kind no
-// signature of ours names. Any other refusal is a format the host may know.
+// What our reader refuses for good: a wrong password, a key of a kind no
+// signature of ours names, or more key-derivation rounds than any tool
+// writes (the host's reader knows no bound and would spin for as long as
+// the file asks). Any other refusal is a format the host may know.
 bool selbstAbgelehnt(const FormatFehler& f) {
-    return kennwortFalsch(f) || f.vorlage() == QStringLiteral("Schlüsselart {0} wird nicht unterstützt");
+    return kennwortFalsch(f) || f.vorlage() == QStringLiteral("Schlüsselart {0} wird nicht unterstützt") ||
+           f.vorlage() == QString::fromUtf16(Pfx::zuVieleRunden);
 }
 
 // Why the host's check refused a signature, in the active language. The

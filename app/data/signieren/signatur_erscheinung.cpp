@@ -2,6 +2,8 @@
 
 #include "data/pdf/pdf_nachtrag.h"
 
+#include <QStringList>
+
 namespace velmor::signatur {
 
 namespace {
@@ -33,6 +35,24 @@ std::pair<QByteArray, QByteArray> _bildStroeme(const BildDaten& bild) {
     return {qCompress(farben, 6).mid(4), qCompress(maske, 6).mid(4)};
 }
 
+void Erscheinung::_schriftenSuchen() {
+    if (_schriftenGesucht || !_daten.rechteck)
+        return;
+    _schriftenGesucht = true;
+    // The lines' texts do not depend on the box as long as it has room for
+    // them: a large box shows every line any rotation's box can show.
+    const SignaturAufbau alle = signatur_stil::signaturAufbau(
+        _daten.stil, _daten.aussteller, signatur_stil::grafikVerhaeltnis(_daten.stil, _daten.bild), _daten.grund,
+        _daten.name, _daten.ort, 1000, 400, _daten.zeit);
+    std::array<QStringList, 2> texte;
+    for (const StempelZeile& z : alle.zeilen)
+        if (!pdf_nachtrag::inWinAnsi(z.text))
+            texte[z.fett].append(z.text);
+    for (const bool fett : {false, true})
+        if (!texte[fett].isEmpty())
+            _schriften[fett].emplace(texte[fett], fett, fett ? "/EiF" : "/Ein");
+}
+
 qint64 Erscheinung::apFuer(int r) {
     const qint64 nummer = _objekte.neu({});
     double w = 0, h = 0;
@@ -49,9 +69,9 @@ qint64 Erscheinung::apFuer(int r) {
         matrix = " /Matrix [-1 0 0 -1 0 0]";
     else if (r == 3)
         matrix = " /Matrix [0 -1 1 0 0 0]";
-    QByteArray ressourcen = "/Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
-                            "/WinAnsiEncoding >> /HeBo << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold "
-                            "/Encoding /WinAnsiEncoding >> >>";
+    QByteArray ressourcen;
+    // Embedded fonts the text needs beside the two standard ones.
+    QByteArray schriften;
     QByteArray inhalt;
     if (_daten.rechteck) {
         const SignaturStil& stil = _daten.stil;
@@ -96,12 +116,29 @@ qint64 Erscheinung::apFuer(int r) {
                 inhalt += "Q\n";
             }
         }
+        _schriftenSuchen();
         inhalt += QByteArray("BT ") + farbe + " rg\n";
-        for (const StempelZeile& z : aufbau.zeilen)
-            inhalt += QByteArray(z.fett ? "/HeBo " : "/Helv ") + _z(z.groesse) + " Tf 1 0 0 1 " + _z(z.x) + " " +
-                      _z(z.y) + " Tm " + _ansiText(z.text) + " Tj\n";
+        for (const StempelZeile& z : aufbau.zeilen) {
+            std::optional<NachtragSchriften>& eigene = _schriften[z.fett];
+            const QByteArray ort = "1 0 0 1 " + _z(z.x) + " " + _z(z.y) + " Tm ";
+            if (!eigene || eigene->leer() || pdf_nachtrag::inWinAnsi(z.text)) {
+                inhalt += QByteArray(z.fett ? "/HeBo " : "/Helv ") + _z(z.groesse) + " Tf " + ort +
+                          _ansiText(z.text) + " Tj\n";
+                continue;
+            }
+            // The layout measured the line in Helvetica; a wider font is
+            // narrowed to that room rather than run out of the box.
+            const double gesetzt = signatur_stil::helveticaBreite(z.text, z.fett);
+            const double echt = eigene->breite(z.text);
+            const bool enger = echt > gesetzt && gesetzt > 0;
+            inhalt += ort + (enger ? _z(100 * gesetzt / echt) + " Tz " : QByteArray()) +
+                      eigene->zeigen(z.text, z.groesse, _objekte, schriften) + (enger ? " 100 Tz" : "") + "\n";
+        }
         inhalt += "ET";
     }
+    ressourcen = "/Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+                 "/HeBo << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>" +
+                 schriften + " >>" + ressourcen;
     _objekte.setzen(nummer, stromObjekt("/Type /XObject /Subtype /Form /BBox [0 0 " + _z(w) + " " + _z(h) + "]" +
                                             matrix + " /Resources << " + ressourcen + " >>",
                                         inhalt));

@@ -9,6 +9,7 @@
 // are written with the signature dictionary in one incremental section.
 
 #include "data/anmerkungen/anmerkung.h"
+#include "data/pdf/nachtrag_schrift.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/signieren/signatur_stil.h"
 #include "kern/pdf_geometrie.h"
@@ -16,6 +17,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -51,16 +53,24 @@ public:
     std::optional<qint64> bildNummer() const { return _bild; }
 
 private:
+    // Finds, once, the installed fonts for lines the standard fonts cannot
+    // show (regular and bold).
+    void _schriftenSuchen();
+
     PdfAenderungen& _objekte;
     ErscheinungsDaten _daten;
     std::optional<qint64> _bild;
+    bool _schriftenGesucht = false;
+    // Regular and bold; none when every line has WinAnsi.
+    std::array<std::optional<NachtragSchriften>, 2> _schriften;
 };
 
 // A number of content streams, boxes and rectangles: two decimals, zeros
 // at the end dropped (72, 12.5, 0).
 inline QByteArray _z(double zahl) { return pdf_nachtrag::_z(zahl); }
 // A literal string in the WinAnsi bytes of the standard Type 1 fonts;
-// characters the encoding lacks become "?".
+// characters the encoding lacks become "?" (the appearance sets lines with
+// such characters in an embedded font instead).
 QByteArray _ansiText(const QString& text);
 // The picture's colour samples and alpha samples, each zlib-packed at
 // level 6.

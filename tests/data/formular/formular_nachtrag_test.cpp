@@ -265,6 +265,23 @@ TEST(FormularNachtrag, NeueFelderJederArtMitAussehen) {
     EXPECT_TRUE(objekt(neu, 1).contains("/Fields [13 0 R 4 0 R 5 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 22 0 R]"));
 }
 
+// A caption in Cyrillic and Greek is drawn in an embedded font with its
+// characters, and other readers read it back, not as question marks.
+TEST(FormularNachtrag, SchaltflaecheMitZeichenOhneWinAnsi) {
+    const QByteArray pdf = test::pdfAusObjekten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [4 0 R] >>",
+         "<< /Type /Annot /Subtype /Square /Rect [10 700 210 730] /P 3 0 R /VelmorFeld (f0x0) >>"});
+    const QString beschriftung = QString::fromUtf8("Отправить Ω");
+    const QByteArray neu = test::mitNachtrag(
+        pdf, fn::acroFormSchreiben(pdf,
+                                   {{"f0x0", feld({.beschriftung = beschriftung, .name = "Los",
+                                                   .typ = FeldTyp::schaltflaeche})}},
+                                   {}, {}, {}));
+    EXPECT_TRUE(test::programmAusgabe("pdftotext", {"DATEI", "-"}, neu).contains(beschriftung.toUtf8()));
+    EXPECT_TRUE(test::programmAusgabe("pdffonts", {}, neu).contains("CID TrueType"));
+}
+
 TEST(FormularNachtrag, PlatzhalterOhneFeldBleibtUndFehlerBeendenDenLauf) {
     const auto mitPlatzhalter = [](const QByteArray& rechteck,
                                    const QByteArray& katalog = "<< /Type /Catalog /Pages 2 0 R >>") {

@@ -184,3 +184,60 @@ TEST(SignaturErscheinung, InEinerDateiGerendert) {
         }
     }
 }
+
+// A name, reason and place in scripts the standard fonts lack (Cyrillic,
+// Greek, ő, a Chinese character) in both faces: the lines come out in an
+// embedded installed font, read back as written by other readers, and stay
+// inside the box; a German line stays in Helvetica.
+TEST(SignaturErscheinung, ZeichenOhneWinAnsiInEingebetteterSchrift) {
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    const int annot = test::ersteFreieNummer(1);
+    const QByteArray basis = test::pdfAusSeiten(
+        {test::TestSeite{.breite = 400, .hoehe = 400, .zusatz = "/Annots [" + QByteArray::number(annot) + " 0 R]"}},
+        {"<< /Type /Annot /Subtype /Stamp /Rect [0 0 1 1] >>"});
+    PdfRoh roh(basis);
+    PdfAenderungen aenderungen(roh);
+    ErscheinungsDaten d = daten(PdfRechteck{50, 150, 350, 250}, {.grafik = SignaturGrafik::name});
+    d.name = QString::fromUtf8("Алексей Ωμέγα");
+    d.grund = QString::fromUtf8("Prüfung durch Őrs 中");
+    Erscheinung e(aenderungen, d);
+    const auto schriften = [&] {
+        int typ0 = 0;
+        for (const QByteArray& objekt : aenderungen.objekte())
+            typ0 += objekt.contains("/Subtype /Type0");
+        return typ0;
+    };
+    const qint64 form = e.apFuer(0);
+    const int eingebettet = schriften();
+    EXPECT_GE(eingebettet, 2);
+    // The fonts are shared by the forms of every rotation.
+    e.apFuer(1);
+    EXPECT_EQ(schriften(), eingebettet);
+    aenderungen.setzen(annot, "<< /Type /Annot /Subtype /Stamp /F 4 /Rect [50 150 350 250] /AP << /N " +
+                                  QByteArray::number(form) + " 0 R >> >>");
+    const QByteArray inhalt = inhaltVon(*aenderungen.geaendert(form));
+    EXPECT_TRUE(inhalt.contains("(Ort: K\\366ln) Tj")) << inhalt.toStdString();
+    EXPECT_FALSE(inhalt.contains('?')) << inhalt.toStdString();
+    const QByteArray pdf = test::mitNachtrag(basis, aenderungen.nachtrag());
+
+    const QByteArray text = test::programmAusgabe("pdftotext", {"-raw", "DATEI", "-"}, pdf);
+    for (const char* zeile : {"Алексей Ωμέγα", "Grund: Prüfung durch Őrs 中"})
+        EXPECT_TRUE(text.contains(zeile)) << text.toStdString();
+    const QByteArray fonts = test::programmAusgabe("pdffonts", {}, pdf);
+    EXPECT_EQ(fonts.count("CID TrueType"), eingebettet) << fonts.toStdString();
+
+    QTemporaryDir dir;
+    test::dateiSchreiben(dir.path(), "s.pdf", pdf);
+    QProcess p;
+    p.start("pdftoppm", {"-r", "72", "-png", dir.filePath("s.pdf"), dir.filePath("s")});
+    ASSERT_TRUE(p.waitForFinished(test::haengtNachMs));
+    const QImage seite(dir.filePath(QStringLiteral("s-1.png")));
+    ASSERT_EQ(seite.size(), QSize(400, 400));
+    int innen = 0, aussen = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (std::max({seite.pixelColor(x, y).red(), seite.pixelColor(x, y).green()}) < 160)
+                ++(x >= 49 && x <= 351 && y >= 149 && y <= 251 ? innen : aussen);
+    EXPECT_GT(innen, 200);
+    EXPECT_EQ(aussen, 0);
+}
