@@ -63,15 +63,37 @@ QByteArray FeldAussehen::optionsKreis(double breite, double hoehe, bool an) {
     return inhalt;
 }
 
-QByteArray FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse) {
+QByteArray FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& text, double groesse) {
+    // The caption's font writes WinAnsi only: what it lacks is left out
+    // (the save names it) rather than drawn as "?".
+    QString beschriftung;
+    const QList<char32_t> fehlend = pdf_nachtrag::winAnsiFehlend(text);
+    for (const char32_t c : text.toUcs4())
+        if (!fehlend.contains(c))
+            beschriftung += QString::fromUcs4(&c, 1);
     const double x = std::max(2.0, (breite - beschriftung.size() * groesse * 0.5) / 2);
     const double y = (hoehe - 0.7 * groesse) / 2;
     return grauesFeld(breite, hoehe) + " BT 0 g /Helv " + _z(groesse) + " Tf " + _z(x) + ' ' + _z(y) + " Td " +
            pdf_nachtrag::winAnsiText(beschriftung) + " Tj ET";
 }
 
+QByteArray FeldAussehen::matrix() const {
+    // The viewer fits the turned box into the widget's rectangle, so no
+    // shift is needed.
+    switch (_drehung) {
+    case 90:
+        return " /Matrix [0 1 -1 0 0 0]";
+    case 180:
+        return " /Matrix [-1 0 0 -1 0 0]";
+    case 270:
+        return " /Matrix [0 -1 1 0 0 0]";
+    default:
+        return {};
+    }
+}
+
 qint64 FeldAussehen::ap(double breite, double hoehe, const QByteArray& inhalt) {
-    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + " /Resources " +
+    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + matrix() + " /Resources " +
                                       _ressourcen + " /Length " + QByteArray::number(inhalt.size()) + " >>",
                                   inhalt));
 }
@@ -92,7 +114,7 @@ qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& we
     const double h = bild->hoehe * s;
     const QByteArray inhalt = "q " + _z(w) + " 0 0 " + _z(h) + ' ' + _z((breite - w) / 2) + ' ' +
                               _z((hoehe - h) / 2) + " cm /Bild Do Q";
-    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) +
+    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + matrix() +
                                       " /Resources << /XObject << /Bild " + QByteArray::number(bildObjekt) +
                                       " 0 R >> >> /Length " + QByteArray::number(inhalt.size()) + " >>",
                                   inhalt));

@@ -132,6 +132,18 @@ QByteArray winAnsiText(const QString& text) {
     return token;
 }
 
+QList<char32_t> winAnsiFehlend(const QString& text) {
+    QList<char32_t> fehlend;
+    for (const char32_t zeichen : text.toUcs4()) {
+        // The C1 controls have bytes of their own, which WinAnsi draws as
+        // other characters (0x80 is the euro sign).
+        const bool fehlt = (zeichen >= 0x80 && zeichen <= 0x9F) || (zeichen > 0xFF && winAnsiByte(zeichen) == '?');
+        if (fehlt && !fehlend.contains(zeichen))
+            fehlend.append(zeichen);
+    }
+    return fehlend;
+}
+
 QByteArray pdfName(const QString& text) {
     const QByteArray utf8 = text.isEmpty() ? QByteArray("Ja") : text.toUtf8();
     QByteArray name;

@@ -293,6 +293,48 @@ TEST(Speichern, EigeneEintraegeDerDokumentinformationBleibenBisZumBereinigen) {
     test::warteAuf(m->dispose());
 }
 
+TEST(Speichern, TabReihenfolgeWeggenommenVerlaesstDieSeiten) {
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Tabs /R >>",
+    });
+    // Never touched: the file's own order stays.
+    auto m = oeffnen(pdf);
+    struktur_bearbeitung::metadatenSetzen(*m, {{"Title", "Bericht"}});
+    EXPECT_TRUE(test::warteAuf(dokument_speichern::speichern(*m)).pdf.contains("/Tabs /R"));
+    // Set and then taken away before the save: no order remains.
+    formular_bearbeitung::tabReihenfolgeSetzen(*m, QStringLiteral("C"));
+    formular_bearbeitung::tabReihenfolgeSetzen(*m, std::nullopt);
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
+    EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
+    // The page as the file now has it (an update leaves the old one behind).
+    const PdfRoh roh(gespeichert.pdf);
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    ASSERT_EQ(seiten.size(), 1);
+    EXPECT_FALSE(roh.dict(seiten[0]).value_or("/Tabs").contains("/Tabs")) << roh.dict(seiten[0])->toStdString();
+    EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0);
+    test::warteAuf(m->dispose());
+}
+
+TEST(Speichern, KnopfbeschriftungNenntWasDieSchriftNichtHat) {
+    auto m = oeffnen(test::pdfMitSeiten({"a"}));
+    formular_bearbeitung::feldHinzufuegen(
+        *m, 0,
+        std::make_shared<const FormFeld>(FormFeld{.beschriftung = QString::fromUtf8("Жми – OK"),
+                                                  .name = "Los",
+                                                  .typ = FeldTyp::schaltflaeche,
+                                                  .rechteck = {100, 400, 200, 420},
+                                                  .neuAngelegt = true}));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
+    ASSERT_EQ(gespeichert.ohneZeichen.size(), 1) << gespeichert.ohneZeichen.join(", ").toStdString();
+    // Named by code point; the en dash is WinAnsi's own.
+    EXPECT_TRUE(gespeichert.ohneZeichen[0].contains("U+0416, U+043C, U+0438")) << gespeichert.ohneZeichen[0].toStdString();
+    EXPECT_FALSE(gespeichert.ohneZeichen[0].contains("U+2013"));
+    EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0);
+    test::warteAuf(m->dispose());
+}
+
 TEST(Speichern, BehobeneLesehilfeStehtInDerDatei) {
     // A page with a text field that has no short description.
     const QByteArray pdf = test::pdfAusObjekten({

@@ -749,7 +749,12 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     std::optional<QByteArray> infoQuelle;
     if (metadatenSchreiben && !dokumentDaten.infoBereinigt && !m.quellen().isEmpty())
         infoQuelle = dokument_laden::rohdaten(*m.quellen().first());
-    const std::optional<QString> tabReihenfolge = dokumentDaten.tabReihenfolge;
+    // An order taken away in this session leaves the pages as one set
+    // would; none never set leaves the file's own order alone.
+    const std::optional<QString> tabReihenfolge =
+        dokumentDaten.tabReihenfolge ? dokumentDaten.tabReihenfolge
+        : m.stand(AenderungsArt::tabReihenfolge) != 0 ? std::optional<QString>(QString())
+                                                      : std::nullopt;
     const std::optional<Seitenuebergang> uebergang = dokumentDaten.seitenuebergang;
     const Lesehilfe lesehilfe = dokumentDaten.lesehilfe;
     const bool beschreibungen = dokumentDaten.feldBeschreibungenErgaenzen;
@@ -1155,6 +1160,17 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                              }});
         }
         if (formulare) {
+            // A new push button's caption is drawn in the form's WinAnsi
+            // font, which leaves out what it lacks: the user is told.
+            for (auto it = neueFelder.cbegin(); it != neueFelder.cend(); ++it)
+                for (const auto& [id, feld] : it.value())
+                    if (feld->typ == FeldTyp::schaltflaeche)
+                        if (const QList<char32_t> fehlend = pdf_nachtrag::winAnsiFehlend(feld->beschriftung);
+                            !fehlend.isEmpty())
+                            stand->ohneZeichen.append(sprache::tr(
+                                "Zeichen {0} auf Seite {1} (Schrift {2})",
+                                {text_aenderung::zeichenListe(fehlend), QString::number(it.key() + 1),
+                                 QStringLiteral("Helvetica")}));
             // The existing fields whose value the save sets.
             QSet<QString> gesetzt;
             QMap<QString, QString> textWerte;
