@@ -74,7 +74,7 @@ qint64 FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& b
             const double x = std::max(2.0, (breite - schriften.breite(beschriftung) * groesse) / 2);
             const QByteArray inhalt =
                 grauesFeld(breite, hoehe) + " BT 0 g " + _z(x) + ' ' + _z(y) + " Td " + text + " ET";
-            return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) +
+            return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + matrix() +
                                               " /Resources << /Font <<" + eintraege + " >> >> /Length " +
                                               QByteArray::number(inhalt.size()) + " >>",
                                           inhalt));
@@ -86,8 +86,23 @@ qint64 FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& b
                   pdf_nachtrag::winAnsiText(beschriftung) + " Tj ET");
 }
 
+QByteArray FeldAussehen::matrix() const {
+    // The viewer fits the turned box into the widget's rectangle, so no
+    // shift is needed.
+    switch (_drehung) {
+    case 90:
+        return " /Matrix [0 1 -1 0 0 0]";
+    case 180:
+        return " /Matrix [-1 0 0 -1 0 0]";
+    case 270:
+        return " /Matrix [0 -1 1 0 0 0]";
+    default:
+        return {};
+    }
+}
+
 qint64 FeldAussehen::ap(double breite, double hoehe, const QByteArray& inhalt) {
-    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + " /Resources " +
+    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + matrix() + " /Resources " +
                                       _ressourcen + " /Length " + QByteArray::number(inhalt.size()) + " >>",
                                   inhalt));
 }
@@ -108,7 +123,7 @@ qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& we
     const double h = bild->hoehe * s;
     const QByteArray inhalt = "q " + _z(w) + " 0 0 " + _z(h) + ' ' + _z((breite - w) / 2) + ' ' +
                               _z((hoehe - h) / 2) + " cm /Bild Do Q";
-    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) +
+    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + matrix() +
                                       " /Resources << /XObject << /Bild " + QByteArray::number(bildObjekt) +
                                       " 0 R >> >> /Length " + QByteArray::number(inhalt.size()) + " >>",
                                   inhalt));

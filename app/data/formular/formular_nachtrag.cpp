@@ -361,6 +361,28 @@ std::pair<QByteArray, QList<double>> platzhalterRechteck(const QByteArray& dict)
     return {dict.sliced(auf + 1, dict.indexOf(']', auf) - auf - 1), zahlen};
 }
 
+// The page's /Rotate, its own or the nearest ancestor's, as 0, 90, 180 or
+// 270; 0 when it is none of these.
+int seitenDrehung(const PdfRoh& roh, qint64 seite) {
+    QSet<qint64> gesehen;
+    std::optional<qint64> knoten = seite;
+    // A tree deeper than this is broken; its pages count as upright.
+    for (int tiefe = 0; knoten && tiefe < 64 && !gesehen.contains(*knoten); ++tiefe) {
+        gesehen.insert(*knoten);
+        const std::optional<QByteArray> dict = roh.dict(*knoten);
+        if (!dict)
+            return 0;
+        if (const std::optional<QByteArray> wert = pdf_nachtrag::eintragWert(*dict, "/Rotate")) {
+            bool ok = false;
+            const qint64 grad = wert->trimmed().toLongLong(&ok);
+            const qint64 rest = ok ? ((grad % 360) + 360) % 360 : 0;
+            return rest % 90 == 0 ? int(rest) : 0;
+        }
+        knoten = PdfRoh::verweis(*dict, "/Parent");
+    }
+    return 0;
+}
+
 // The action of a push button, with a trailing space; empty for none.
 QByteArray aktionText(const QString& aktion) {
     if (aktion == QLatin1String("zuruecksetzen"))
@@ -377,7 +399,8 @@ QByteArray aktionText(const QString& aktion) {
 QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, double hoehe, FeldAussehen& aussehen,
                           PdfAenderungen& aenderungen, QMap<QString, OptionsGruppe>& gruppen,
                           QList<QString>& gruppenFolge) {
-    static const QByteArray rahmen = "/BC [0.45 0.45 0.45]";
+    const QByteArray rahmen =
+        "/BC [0.45 0.45 0.45]" + (aussehen.drehung() ? " /R " + QByteArray::number(aussehen.drehung()) : QByteArray());
     const QByteArray name = pdf_nachtrag::pdfText(feld.name);
     const QByteArray groesse = feld.schriftgroesse > 0 ? _z(feld.schriftgroesse) : QByteArray("0");
     const auto flags = [](qint64 ff) { return ff ? " /Ff " + QByteArray::number(ff) : QByteArray(); };
@@ -747,8 +770,14 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
         QByteArray kopf = "/Type /Annot /Subtype /Widget /F 4 /Rect [" + rechteck + "]";
         if (p.seite)
             kopf += " /P " + verweisText(*p.seite);
-        const QByteArray schluessel =
-            feldSchluessel(**feld, p.nummer, breite, hoehe, aussehen, aenderungen, gruppen, gruppenFolge);
+        // On a turned page the field turns with it, so that its reader sees
+        // it upright: its width and height are those on the screen.
+        const int drehung = p.seite ? seitenDrehung(roh, *p.seite) : 0;
+        aussehen.drehungSetzen(drehung);
+        const bool quer = drehung == 90 || drehung == 270;
+        const QByteArray schluessel = feldSchluessel(**feld, p.nummer, quer ? hoehe : breite, quer ? breite : hoehe,
+                                                     aussehen, aenderungen, gruppen, gruppenFolge);
+        aussehen.drehungSetzen(0);
         // A radio button is listed through its group.
         if ((*feld)->typ != FeldTyp::optionsfeld)
             felder.append(p.nummer);
@@ -820,6 +849,12 @@ PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, 
         // would be a second key of the same name.
         const QByteArray ohne =
             pdf_nachtrag::ohneEintrag(*dict, "/Tabs").value_or(QString::fromLatin1(*dict).remove(altEintrag).toLatin1());
+        if (name.isEmpty()) {
+            // No order: only the pages that held one change.
+            if (ohne != *dict)
+                aenderungen.setzen(seite, ohne);
+            continue;
+        }
         aenderungen.setzen(seite, pdf_nachtrag::mitEintraegen(ohne, "/Tabs " + reihenfolge));
     }
     return aenderungen.nachtrag();

@@ -121,7 +121,8 @@ std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayVi
 
 // Every page dictionary gets the field tab order /Tabs `name` ("R" rows,
 // "C" columns, "S" the structure order), replacing the one it had. Pages
-// that cannot be read are left out; empty when no page can be. A
+// that cannot be read are left out; empty when no page can be. An empty
+// `name` takes the order away: the pages that held a /Tabs lose it. A
 // FormatFehler means the file could not be read (keep the bytes).
 // `seitenzahl` as for struktur_nachtrag::lesezeichenSchreiben.
 PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, std::optional<qsizetype> seitenzahl = std::nullopt);
@@ -142,6 +143,12 @@ public:
 
     // A form XObject around the content; its object number.
     qint64 ap(double breite, double hoehe, const QByteArray& inhalt);
+    // The turn (0, 90, 180 or 270, counter-clockwise) of the appearances
+    // made from now on: a field on a turned page is drawn upright for its
+    // reader, in a box of its width and height as the reader sees them
+    // (the widget's /MK /R).
+    void drehungSetzen(int grad) { _drehung = grad; }
+    int drehung() const { return _drehung; }
     // The image of an image or barcode field, whole and centred; an empty
     // form when the value is no readable image.
     qint64 bildAussehen(double breite, double hoehe, const QString& wert);
@@ -159,6 +166,9 @@ public:
 private:
     PdfAenderungen& _aenderungen;
     QByteArray _ressourcen;
+    int _drehung = 0;
+
+    QByteArray matrix() const;
 };
 
 // A closed circle of four Bézier segments, counter-clockwise from its

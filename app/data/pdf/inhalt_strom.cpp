@@ -13,6 +13,7 @@ using pdf_objekte::zeichen::fluchtLesen;
 using pdf_objekte::zeichen::hexWert;
 using pdf_objekte::zeichen::istPdfLeer;
 using pdf_objekte::zeichen::istPdfTrenner;
+using pdf_objekte::zeichen::nameDekodiert;
 
 namespace {
 
@@ -131,7 +132,7 @@ PdfWert InhaltsLeser::_wert(int tiefe) {
     const char c = _t[_pos];
     if (c == '/') {
         ++_pos;
-        return PdfNameWert{"/" + _wort()};
+        return PdfNameWert{nameDekodiert(_wort())};
     }
     if (c == '(')
         return _literal();
@@ -147,7 +148,7 @@ PdfWert InhaltsLeser::_wert(int tiefe) {
             if (_pos >= _t.size() || _t[_pos] != '/')
                 throw FormatFehler(QStringLiteral("Schlüssel erwartet"));
             ++_pos;
-            const QByteArray schluessel = "/" + _wort();
+            const QByteArray schluessel = nameDekodiert(_wort());
             d.setzen(schluessel, _wert(tiefe + 1));
         }
     }
@@ -198,7 +199,7 @@ void InhaltsLeser::_bild(InhaltsAnweisung& a) {
             break;
         }
         ++_pos;
-        const QByteArray schluessel = "/" + _wort();
+        const QByteArray schluessel = nameDekodiert(_wort());
         d.setzen(schluessel, _wert(1));
     }
     // One whitespace byte after ID, then the data.

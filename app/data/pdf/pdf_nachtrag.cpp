@@ -743,6 +743,21 @@ std::optional<QByteArray> PdfRoh::dict(qint64 nummer) const {
 }
 
 std::optional<qint64> PdfRoh::verweis(QByteArrayView text, QByteArrayView schluessel) {
+    // A dictionary is read entry by entry: the key's text inside a string
+    // (a comment's /Contents, an /ID) or a nested dictionary (an /MK, an
+    // action) is not the key. The last entry of a key counts, as for the
+    // parser; one whose value is no reference gives none.
+    if (const std::optional<QList<pdf_nachtrag::DictEintrag>> liste = pdf_nachtrag::dictEintraege(text)) {
+        std::optional<qint64> nummer;
+        for (const pdf_nachtrag::DictEintrag& e : *liste) {
+            if (e.schluessel == schluessel) {
+                const std::optional<PdfVerweis> v = e.wert.verweis();
+                nummer = v ? std::optional<qint64>(v->nummer) : std::nullopt;
+            }
+        }
+        return nummer;
+    }
+    // A damaged dictionary that does not parse is searched as text.
     if (const auto treffer = verweisNach(text, schluessel))
         return treffer->nummer;
     return std::nullopt;

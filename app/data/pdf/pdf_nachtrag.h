@@ -111,8 +111,10 @@ public:
     // the object is missing or no dictionary.
     std::optional<QByteArray> dict(qint64 nummer) const;
 
-    // The object number after the first `schluessel` followed by whitespace,
-    // digits, whitespace, digits, whitespace and "R".
+    // The object number the entry `schluessel` of the dictionary text refers
+    // to; none when it has no such entry or its value is no reference. A
+    // text that does not parse as a dictionary is searched for the key
+    // followed by whitespace and a reference ("12 0 R").
     static std::optional<qint64> verweis(QByteArrayView text, QByteArrayView schluessel);
     // The objects in whose text `schluessel` occurs (each occurrence is
     // given to the object with the greatest offset not after it), each once,

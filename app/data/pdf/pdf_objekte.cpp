@@ -16,6 +16,7 @@ using pdf_objekte::zeichen::istZiffer;
 using pdf_objekte::zeichen::istPdfLeer;
 using pdf_objekte::zeichen::istPdfTrenner;
 using pdf_objekte::zeichen::hexWert;
+using pdf_objekte::zeichen::nameDekodiert;
 
 namespace {
 
@@ -43,6 +44,8 @@ constexpr char haeufigeNamen[] =
 // of haeufigeNamen refers to the text there, with nothing to allocate or
 // free.
 QByteArray nameAus(QByteArrayView wort) {
+    if (wort.contains('#'))
+        return nameDekodiert(wort);
     static const auto haeufige = [] {
         std::array<std::vector<QByteArray>, 20> nachLaenge;
         for (const char* n = haeufigeNamen; n < haeufigeNamen + sizeof(haeufigeNamen) - 1; n += std::strlen(n) + 1)
@@ -638,6 +641,26 @@ QByteArray _hexText(QByteArrayView bytes) {
 
 namespace {
 
+// A name as a token: the bytes read from "#" escapes (a space, a
+// delimiter, "#" itself, bytes outside the printable ASCII range) written
+// as "#" and two hexadecimal digits again. A bare keyword has no slash and
+// stands as it is.
+void nameSchreiben(const QByteArray& name, QByteArray& aus) {
+    if (!name.startsWith('/')) {
+        aus.append(name);
+        return;
+    }
+    aus.append('/');
+    for (qsizetype i = 1; i < name.size(); ++i) {
+        const auto b = static_cast<uchar>(name[i]);
+        if (b < 0x21 || b > 0x7E || b == '#' || istPdfTrenner(char(b))) {
+            aus.append('#').append("0123456789ABCDEF"[b >> 4]).append("0123456789ABCDEF"[b & 15]);
+        } else {
+            aus.append(char(b));
+        }
+    }
+}
+
 void wertSchreiben(const PdfWert& wert, QByteArray& aus) {
     switch (wert.art()) {
     case PdfWert::Art::null:
@@ -653,7 +676,7 @@ void wertSchreiben(const PdfWert& wert, QByteArray& aus) {
         aus.append(_zahlText(*wert.zahl()));
         return;
     case PdfWert::Art::name:
-        aus.append(wert.name()->name);
+        nameSchreiben(wert.name()->name, aus);
         return;
     case PdfWert::Art::zeichenkette:
         aus.append(_hexText(wert.zeichenkette()->bytes));
@@ -676,7 +699,9 @@ void wertSchreiben(const PdfWert& wert, QByteArray& aus) {
     case PdfWert::Art::dict:
         aus.append("<<");
         for (const auto& [schluessel, w] : *wert.dict()) {
-            aus.append(' ').append(schluessel).append(' ');
+            aus.append(' ');
+            nameSchreiben(schluessel, aus);
+            aus.append(' ');
             wertSchreiben(w, aus);
         }
         aus.append(" >>");

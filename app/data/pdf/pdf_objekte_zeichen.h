@@ -56,6 +56,26 @@ inline int hexWert(char c) {
     return -1;
 }
 
+// A name token's text after its slash with every "#" and two hexadecimal
+// digits turned into that byte, as readers take it: "/Doc#4DDP" is
+// "/DocMDP". A "#" without two digits stays as it stands.
+inline QByteArray nameDekodiert(QByteArrayView wort) {
+    QByteArray name;
+    name.reserve(wort.size() + 1);
+    name.append('/');
+    for (qsizetype i = 0; i < wort.size(); ++i) {
+        const int hoch = wort[i] == '#' && i + 2 < wort.size() ? hexWert(wort[i + 1]) : -1;
+        const int tief = hoch >= 0 ? hexWert(wort[i + 2]) : -1;
+        if (tief >= 0) {
+            name.append(static_cast<char>(hoch * 16 + tief));
+            i += 2;
+        } else {
+            name.append(wort[i]);
+        }
+    }
+    return name;
+}
+
 // The escape sequence of a literal string whose backslash stands before
 // index i: n, r, t, b, f, one to three octal digits (modulo 256), a line
 // end that is skipped (CR LF, CR or LF), or any other character as itself.

@@ -293,6 +293,30 @@ TEST(Speichern, EigeneEintraegeDerDokumentinformationBleibenBisZumBereinigen) {
     test::warteAuf(m->dispose());
 }
 
+TEST(Speichern, TabReihenfolgeWeggenommenVerlaesstDieSeiten) {
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Tabs /R >>",
+    });
+    // Never touched: the file's own order stays.
+    auto m = oeffnen(pdf);
+    struktur_bearbeitung::metadatenSetzen(*m, {{"Title", "Bericht"}});
+    EXPECT_TRUE(test::warteAuf(dokument_speichern::speichern(*m)).pdf.contains("/Tabs /R"));
+    // Set and then taken away before the save: no order remains.
+    formular_bearbeitung::tabReihenfolgeSetzen(*m, QStringLiteral("C"));
+    formular_bearbeitung::tabReihenfolgeSetzen(*m, std::nullopt);
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
+    EXPECT_TRUE(gespeichert.uebersprungen.isEmpty()) << gespeichert.uebersprungen.join(", ").toStdString();
+    // The page as the file now has it (an update leaves the old one behind).
+    const PdfRoh roh(gespeichert.pdf);
+    const QList<qint64> seiten = pdf_nachtrag::seitenObjekte(roh);
+    ASSERT_EQ(seiten.size(), 1);
+    EXPECT_FALSE(roh.dict(seiten[0]).value_or("/Tabs").contains("/Tabs")) << roh.dict(seiten[0])->toStdString();
+    EXPECT_EQ(test::qpdfPruefen(gespeichert.pdf).first, 0);
+    test::warteAuf(m->dispose());
+}
+
 TEST(Speichern, BehobeneLesehilfeStehtInDerDatei) {
     // A page with a text field that has no short description.
     const QByteArray pdf = test::pdfAusObjekten({

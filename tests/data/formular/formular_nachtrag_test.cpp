@@ -2,6 +2,7 @@
 #include "kern/fehler.h"
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
@@ -282,6 +283,34 @@ TEST(FormularNachtrag, SchaltflaecheMitZeichenOhneWinAnsi) {
     EXPECT_TRUE(test::programmAusgabe("pdffonts", {}, neu).contains("CID TrueType"));
 }
 
+TEST(FormularNachtrag, FeldAufGedrehterSeiteStehtAufrecht) {
+    // The turn is inherited from the page tree; the second page is upright.
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Rotate -270 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [5 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Rotate 0 /Annots [6 0 R] >>",
+        "<< /Subtype /Square /Rect [10 10 30 110] /P 3 0 R /VelmorFeld (f0x0) >>",
+        "<< /Subtype /Square /Rect [10 10 110 30] /P 4 0 R /VelmorFeld (f1x0) >>",
+    });
+    const QMap<QString, FormFeldZeiger> felder{
+        {"f0x0", feld({.name = "Los", .typ = FeldTyp::schaltflaeche})},
+        {"f1x0", feld({.name = "Weiter", .typ = FeldTyp::schaltflaeche})},
+    };
+    const QByteArray neu = test::mitNachtrag(pdf, fn::acroFormSchreiben(pdf, felder, {}, {}, {}));
+    const QByteArray gedreht = objekt(neu, 5);
+    EXPECT_TRUE(gedreht.contains("/MK << /BC [0.45 0.45 0.45] /R 90 /BG")) << gedreht.toStdString();
+    const qint64 ap = *PdfRoh::verweis(*pdf_nachtrag::eintragWert(gedreht, "/AP"), "/N");
+    EXPECT_TRUE(strom(neu, ap).contains("/BBox [0 0 100 20] /Matrix [0 1 -1 0 0 0]")) << strom(neu, ap).toStdString();
+    // The caption is laid out along the long side, as on the screen.
+    EXPECT_TRUE(strom(neu, ap).contains(" 44.5 6.15 Td (OK) Tj")) << strom(neu, ap).toStdString();
+    const QByteArray aufrecht = objekt(neu, 6);
+    EXPECT_FALSE(aufrecht.contains("/R ")) << aufrecht.toStdString();
+    const qint64 ap2 = *PdfRoh::verweis(*pdf_nachtrag::eintragWert(aufrecht, "/AP"), "/N");
+    EXPECT_FALSE(strom(neu, ap2).contains("/Matrix"));
+    EXPECT_EQ(test::qpdfPruefen(neu).first, 0);
+}
+
 TEST(FormularNachtrag, PlatzhalterOhneFeldBleibtUndFehlerBeendenDenLauf) {
     const auto mitPlatzhalter = [](const QByteArray& rechteck,
                                    const QByteArray& katalog = "<< /Type /Catalog /Pages 2 0 R >>") {
@@ -319,4 +348,14 @@ TEST(TabReihenfolge, JedeSeiteBekommtGenauEineReihenfolge) {
     // A name that is no name cannot break out of the page.
     const QByteArray boese = test::mitNachtrag(pdf, fn::tabReihenfolgeSchreiben(pdf, "R >> /X ("));
     EXPECT_TRUE(objekt(boese, 3).endsWith("/Tabs /R#20#3E#3E#20#2FX#20#28 >>"));
+    // No order: the pages that held one lose it, the others stay as they are.
+    const QByteArray ohne = test::mitNachtrag(pdf, fn::tabReihenfolgeSchreiben(pdf, ""));
+    EXPECT_FALSE(ohne.sliced(pdf.size()).contains("/Tabs"));
+    EXPECT_EQ(objekt(ohne, 3), "<< /Type /Page  /Parent 2 0 R >>");
+    const QByteArray leer = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+    });
+    EXPECT_TRUE(fn::tabReihenfolgeSchreiben(leer, "").leer());
 }

@@ -3,6 +3,7 @@
 #include "data/konformitaet/pdfa.h"
 #include "gemeinsam/frist.h"
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_objekte_zeichen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "kern/fehler.h"
 #include "gemeinsam/testhilfe.h"
@@ -134,7 +135,10 @@ TEST(PdfA, KennzeichnungIstWohlgeformtUndStimmtMitDerInfoUeberein) {
     EXPECT_TRUE(katalog.contains("/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1"));
     const qint64 g = *PdfRoh::verweis(katalog, "/Metadata");
     EXPECT_EQ(roh.groesse(), g + 2);
-    EXPECT_EQ(PdfRoh::verweis(katalog, "/DestOutputProfile"), g + 1);
+    // The profile is named inside the output intent, not by the catalog.
+    const auto profil = pdf_objekte::zeichen::verweisNach(katalog, "/DestOutputProfile");
+    ASSERT_TRUE(profil);
+    EXPECT_EQ(profil->nummer, g + 1);
 }
 
 TEST(PdfA, ErstellungsdatumBleibtUndFehlenderKatalogScheitert) {

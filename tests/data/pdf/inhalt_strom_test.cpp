@@ -10,7 +10,7 @@
 using namespace velmor;
 
 TEST(InhaltsLeser, SchneidetJedeAnweisungAnIhrerStelle) {
-    const QByteArray inhalt = "q 1 0 0 1 0 0 cm % Kommentar (nicht)\n0 0 1 RG /F1 12 Tf [(a\\)b) -20 <41 42>] TJ "
+    const QByteArray inhalt = "q 1 0 0 1 0 0 cm % Kommentar (nicht)\n0 0 1 RG /F#31 12 Tf [(a\\)b) -20 <41 42>] TJ "
                               "/Span << /ActualText (x) /MCID 3 >> BDC BI /W 2 /H 1 /CS /G /BPC 8 ID \x01" "EI"
                               " EI Q (\\() ' 1 2 3 (s) \"";
     InhaltsLeser leser(inhalt);
@@ -27,6 +27,10 @@ TEST(InhaltsLeser, SchneidetJedeAnweisungAnIhrerStelle) {
             ASSERT_EQ(a.operanden.size(), 3);
             EXPECT_EQ(a.operanden[2].ganzzahl(), 1);
         }
+        // Named as in the resources, which are read with their escapes
+        // resolved.
+        if (a.op == "Tf")
+            EXPECT_EQ(a.operanden.value(0).name()->name, "/F1");
         if (a.op == "TJ") {
             const auto l = a.operanden.value(0).liste();
             ASSERT_TRUE(l);

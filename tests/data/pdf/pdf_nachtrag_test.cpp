@@ -262,6 +262,22 @@ TEST(PdfRoh, VerweisUndMitSchluessel) {
     EXPECT_EQ(PdfRoh::verweis("<< /Pages 2 0 R >>", "/Pages"), 2);
     EXPECT_EQ(PdfRoh::verweis("<< /Pages 2 0 R >>", "/Page"), std::nullopt);
     EXPECT_EQ(PdfRoh::verweis("<< /P 1 /P 3\n0\tR >>", "/P"), 3);
+    // The key is an entry of the dictionary, not its text somewhere in it.
+    const struct {
+        const char* text;
+        std::optional<qint64> nummer;
+    } faelle[] = {
+        {"<< /Contents (/P 9 0 R) /P 4 0 R >>", 4},
+        {"<< /Contents (/P 9 0 R) >>", std::nullopt},
+        {"<< /MK << /P 9 0 R >> /Subtype /Widget >>", std::nullopt},
+        {"<< /ID [<2f5020392030205220>] /T (x) /P [9 0 R] >>", std::nullopt},
+        {"<< /P 3 0 R /P 5 >>", std::nullopt},
+        {"<< % /P 9 0 R\n/P 2 0 R >>", 2},
+        // Damaged beyond parsing: the text is searched.
+        {"<< /P 7 0 R /Q <zz> >>", 7},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(PdfRoh::verweis(f.text, "/P"), f.nummer) << f.text;
 
     const QByteArray pdf = test::pdfAusNummerierten({
         {1, "<< /Type /Catalog /VelmorX 1 >>"},

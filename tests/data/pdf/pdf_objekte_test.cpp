@@ -14,7 +14,7 @@ namespace {
 
 PdfWert parse(const QByteArray& text) { return PdfParser(text).wert(); }
 
-PdfWert name(const char* n) { return PdfNameWert{n}; }
+PdfWert name(const QByteArray& n) { return PdfNameWert{n}; }
 PdfWert kette(const QByteArray& bytes) { return PdfZeichenkette{bytes}; }
 PdfWert verweis(qint64 n) { return PdfVerweis{n}; }
 
@@ -44,7 +44,11 @@ TEST(PdfParser, LiestDieGrammatikDerWerte) {
         {"Wort mit Ziffern ist Schlüsselwort", "12abc", name("12abc")},
         {"Schlüsselwörter", "[true false null endobj stream]",
          PdfListe{true, false, PdfWert(), name("endobj"), name("stream")}},
-        {"Name bleibt wie geschrieben", "/A#20B", name("/A#20B")},
+        // Names as readers take them: "#" and two hex digits are one byte.
+        {"Name mit Fluchtfolgen", "[/A#20B /Doc#4DDP /a#2fb /x#00 /A#2 /A#zz /#]",
+         PdfListe{name("/A B"), name("/DocMDP"), name("/a/b"), name(QByteArray("/x\0", 3)), name("/A#2"),
+                  name("/A#zz"), name("/#")}},
+        {"Schlüssel mit Fluchtfolge", "<< /Doc#4DDP 5 0 R >>", PdfDict{{"/DocMDP", verweis(5)}}},
         {"leerer Name", "/", name("/")},
         {"Namen, die mit einem häufigen beginnen", "[/Types /Typ /Type /TYPE]",
          PdfListe{name("/Types"), name("/Typ"), name("/Type"), name("/TYPE")}},
@@ -214,6 +218,8 @@ TEST(PdfWertText, SchreibtWerteAlsPdfSyntax) {
         {kette("(Text)"), "<285465787429>"},
         {verweis(7), "7 0 R"},
         {name("/Page"), "/Page"},
+        {name(QByteArray("/A B#/\xE4\0", 8)), "/A#20B#23#2F#E4#00"},
+        {PdfDict{{"/a b", 1}}, "<< /a#20b 1 >>"},
         {PdfListe{}, "[]"},
         {PdfListe{1, name("/A"), PdfListe{2}}, "[1 /A [2]]"},
         {PdfDict{}, "<< >>"},
@@ -226,7 +232,7 @@ TEST(PdfWertText, SchreibtWerteAlsPdfSyntax) {
 TEST(PdfWertText, GeschriebenerTextLiestSichAlsGleicherWert) {
     const QByteArray quelle =
         "<< /Type /Annot /Rect [10 20.5 -3 .25] /Contents (Zeile\\n\\(1\\)) /P 4 0 R /F 4 /Open false"
-        " /Leer null /AP << /N 12 0 R >> /Kids [<< /A [[1 2] [3]] >>] >>";
+        " /Leer null /AP << /N 12 0 R >> /Kids [<< /A [[1 2] [3]] >>] /N#20a /x#23y#28 /F#2331 1 >>";
     const PdfWert wert = parse(quelle);
     EXPECT_EQ(parse(pdf_objekte::pdfWertText(wert)), wert);
 }

@@ -7,6 +7,7 @@
 // it. Files signed by this program and by pdfsig, each judged by pdfsig as
 // well; hostile files read in linear time.
 #include "data/pdf/pdf_nachtrag.h"
+#include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/signatur/cms.h"
 #include "data/signatur/krypto_testhilfe.h"
 #include "data/signatur/pkcs12.h"
@@ -1096,7 +1097,8 @@ TEST_F(NachSignaturTest, SignierteFelderUndWasErscheinungenZeichnen) {
         NachSignatur erwartet;
     };
     const auto erscheinung = [](const Angriff& a) {
-        const std::optional<qint64> n = PdfRoh::verweis(*a.roh.dict(a.sigFeld), "/N");
+        const std::optional<QByteArray> ap = pdf_nachtrag::eintragWert(*a.roh.dict(a.sigFeld), "/AP");
+        const std::optional<qint64> n = ap ? PdfRoh::verweis(*ap, "/N") : std::nullopt;
         EXPECT_TRUE(n);
         return n.value_or(-1);
     };

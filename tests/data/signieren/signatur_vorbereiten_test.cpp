@@ -127,7 +127,10 @@ TEST(SignaturVorbereiten, FeldStempelUndFormular) {
     EXPECT_TRUE(stempel2.contains("(Digital signiert von Erika Muster \\(Signatur3\\))"));
     EXPECT_TRUE(stempel3.contains("/Rect [10 20 110 70]")) << stempel3.toStdString();
     // Page 2 shares the unturned appearance of page 1; page 3 has its own.
-    const auto ap = [](const QByteArray& t) { return PdfRoh::verweis(t, "/N"); };
+    const auto ap = [](const QByteArray& t) {
+        const std::optional<QByteArray> a = pdf_nachtrag::eintragWert(t, "/AP");
+        return a ? PdfRoh::verweis(*a, "/N") : std::nullopt;
+    };
     EXPECT_EQ(ap(feld), ap(stempel2));
     EXPECT_NE(ap(feld), ap(stempel3));
 

@@ -750,7 +750,12 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     std::optional<QByteArray> infoQuelle;
     if (metadatenSchreiben && !dokumentDaten.infoBereinigt && !m.quellen().isEmpty())
         infoQuelle = dokument_laden::rohdaten(*m.quellen().first());
-    const std::optional<QString> tabReihenfolge = dokumentDaten.tabReihenfolge;
+    // An order taken away in this session leaves the pages as one set
+    // would; none never set leaves the file's own order alone.
+    const std::optional<QString> tabReihenfolge =
+        dokumentDaten.tabReihenfolge ? dokumentDaten.tabReihenfolge
+        : m.stand(AenderungsArt::tabReihenfolge) != 0 ? std::optional<QString>(QString())
+                                                      : std::nullopt;
     const std::optional<Seitenuebergang> uebergang = dokumentDaten.seitenuebergang;
     const Lesehilfe lesehilfe = dokumentDaten.lesehilfe;
     const bool beschreibungen = dokumentDaten.feldBeschreibungenErgaenzen;
