@@ -96,17 +96,35 @@ void NachladeListe::_nachladen(int bisHoehe) {
     if (!_bauen)
         return;
     const int sicht = std::max(viewport()->height(), 200);
-    const int ziel = std::max(bisHoehe, verticalScrollBar()->value() + 3 * sicht);
-    while (_zeilen.size() < _anzahl && _gebauteHoehe < ziel) {
-        for (int k = 0; k < stapel && _zeilen.size() < _anzahl; ++k) {
-            QWidget* w = _bauen(static_cast<int>(_zeilen.size()));
-            _spalte->insertWidget(_spalte->count() - 1, w);
-            // At once, not when the layout's queued show comes round.
-            w->show();
-            _zeilen.append(w);
-            _hoehen.append(_zeilenHoehe(w));
-            _gebauteHoehe += _hoehen.last();
-        }
+    // What is in view is made now; the rows further down, which scrolling
+    // reaches next, a batch per turn of the event loop, so that a list
+    // shown for the first time never holds up the window for all of them.
+    const int jetzt = std::max(bisHoehe, verticalScrollBar()->value() + sicht);
+    const int ziel = std::max(jetzt, verticalScrollBar()->value() + 3 * sicht);
+    while (_zeilen.size() < _anzahl && _gebauteHoehe < jetzt)
+        _stapelBauen();
+    if (_zeilen.size() < _anzahl && _gebauteHoehe < ziel && !_spaeterGeplant) {
+        _spaeterGeplant = true;
+        QTimer::singleShot(0, this, [this] {
+            _spaeterGeplant = false;
+            const int sicht = std::max(viewport()->height(), 200);
+            if (_bauen && _zeilen.size() < _anzahl && _gebauteHoehe < verticalScrollBar()->value() + 3 * sicht) {
+                _stapelBauen();
+                _nachladen();
+            }
+        });
+    }
+}
+
+void NachladeListe::_stapelBauen() {
+    for (int k = 0; k < stapel && _zeilen.size() < _anzahl; ++k) {
+        QWidget* w = _bauen(static_cast<int>(_zeilen.size()));
+        _spalte->insertWidget(_spalte->count() - 1, w);
+        // At once, not when the layout's queued show comes round.
+        w->show();
+        _zeilen.append(w);
+        _hoehen.append(_zeilenHoehe(w));
+        _gebauteHoehe += _hoehen.last();
     }
 }
 

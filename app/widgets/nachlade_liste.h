@@ -44,6 +44,7 @@ protected:
 
 private:
     void _nachladen(int bisHoehe = 0);
+    void _stapelBauen();
     int _zeilenHoehe(QWidget* w) const;
 
     QWidget* _inhalt = nullptr;
@@ -54,6 +55,7 @@ private:
     QList<int> _hoehen;
     int _anzahl = 0;
     int _gebauteHoehe = 0;
+    bool _spaeterGeplant = false;
     std::function<QWidget*(int)> _bauen;
 };
 
