@@ -7,7 +7,7 @@
 // 15,000 and 30,000 annotations): the first page beside the plain program
 // rendering it with its annotations, the memory once every annotation is
 // read, and the longest the window's event loop was held up while the
-// annotations after the first page were read.
+// annotations after the first page were read into the open comment list.
 //
 // The files are the TeX manuals the documentation packages install. The
 // large one (1,036 pages, about 71 MB) is made once by qpdf and kept in the
@@ -46,6 +46,7 @@
 #include "plattform/system.h"
 #include "screens/arbeitsbereich.h"
 #include "widgets/navigator.h"
+#include "widgets/seitenleiste.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -274,17 +275,22 @@ int velmorKind(const QString& pfad, int von, int anzahl) {
                           .arg(geladen);
     if (anzahl == 0) {
         // The annotations the open left for later, read while the user
-        // looks at the first page: how long until they are in, and the
-        // longest turn of the event loop meanwhile (a tick every 5 ms
-        // measures the gaps).
+        // looks at the first page with the comment list open: how long
+        // until they are in, and the longest turn of the event loop
+        // meanwhile (a tick every 5 ms measures the gaps), the list filling
+        // in as they come included.
         const std::shared_ptr<PdfBearbeitung> modell = Arbeitsbereich::instanz().dokumente().first()->bearbeitung;
-        QFuture<void> gelesen = modell->anmerkungenLesen();
         qint64 stau = 0;
         QElapsedTimer takt;
         takt.start();
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] { stau = std::max(stau, takt.restart()); });
         ticker.start(5);
+        // The side panel comes once the first view is up.
+        warten([&] { return fenster.findChild<Seitenleiste*>() != nullptr; }, 5000);
+        if (auto* leiste = fenster.findChild<Seitenleiste*>())
+            leiste->waehlen(Seitenleiste::Tab::kommentare);
+        QFuture<void> gelesen = modell->anmerkungenLesen();
         bool fertig = false;
         QFutureWatcher<void> leser;
         QObject::connect(&leser, &QFutureWatcherBase::finished, [&] { fertig = true; });

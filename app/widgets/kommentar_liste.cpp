@@ -73,30 +73,6 @@ QString autorText(const QString& autor) {
     return autor.isEmpty() ? sprache::tr(QStringLiteral("ohne Autor")) : autor;
 }
 
-// The kinds, authors and statuses of the comments on the listed pages, each
-// in order of first appearance.
-struct FilterWerte {
-    QStringList arten;
-    QStringList autoren;
-    QList<KommentarStatus> status;
-    // A file may carry as many authors as comments: membership by hash keeps
-    // the collection linear.
-    QSet<QString> artenGesehen, autorenGesehen;
-
-    void aufnehmen(const QString& art, const QString& autor, KommentarStatus s) {
-        if (!artenGesehen.contains(art)) {
-            artenGesehen.insert(art);
-            arten << art;
-        }
-        if (!autorenGesehen.contains(autor)) {
-            autorenGesehen.insert(autor);
-            autoren << autor;
-        }
-        if (!status.contains(s))
-            status << s;
-    }
-};
-
 }  // namespace
 
 // ---- KommentarFilter ---------------------------------------------------------
@@ -134,12 +110,13 @@ PassendeKommentare KommentarListe::passend(const SeitenEintrag& seite, const Kom
     PassendeKommentare p;
     for (int k = 0; k < seite.anmerkungen.size(); ++k) {
         const AnmerkungPtr& a = seite.anmerkungen[k];
-        if (filter.passt(artText(*a), a->autor, a->status))
+        // The kind's name is a translated text, looked up only to compare.
+        if (filter.passt(filter.art() ? artText(*a) : QString(), a->autor, a->status))
             p.eigene.append({k, a});
     }
     for (int k = 0; k < seite.fremde.size(); ++k) {
         const FremdeAnmerkungPtr& f = seite.fremde[k];
-        if (!f->entfernt && filter.passt(f->typName(), f->autor, f->status))
+        if (!f->entfernt && filter.passt(filter.art() ? f->typName() : QString(), f->autor, f->status))
             p.fremde.append({k, f});
     }
     return p;
@@ -195,9 +172,11 @@ void KommentarListe::setzen(KommentarListenDaten daten) {
     const bool gleich = _gebaut && daten.seiten == _daten.seiten;
     _daten = std::move(daten);
     // The callbacks are read when used; the rows only need rebuilding when
-    // the pages changed, so the scroll position stays otherwise.
+    // the pages changed, so the scroll position stays otherwise. A change
+    // keeps the rows that still show the same: the annotations a file's
+    // late read adds come in parts, each after the rows in view.
     if (!gleich)
-        _aufbauen();
+        _aufbauen(false);
 }
 
 void KommentarListe::filterSetzen(const KommentarFilter& filter) {
@@ -208,16 +187,16 @@ void KommentarListe::filterSetzen(const KommentarFilter& filter) {
     _aufbauen();
 }
 
-void KommentarListe::_aufbauen() {
+void KommentarListe::_aufbauen(bool ganz) {
     _gebaut = true;
     _veraltet = false;
-    _zeilen.clear();
     QList<int> mitKommentar;
     for (int i = 0; i < _daten.seiten.size(); ++i)
         if (_daten.seiten[i]->kommentare() > 0)
             mitKommentar << i;
 
     if (mitKommentar.isEmpty()) {
+        _zeilen.clear();
         static_cast<QLabel*>(_leer)->setText(
             sprache::tr(QStringLiteral("Noch keine Kommentare.\nAnmerkungen erscheinen hier nach Seiten sortiert.")));
         _leer->show();
@@ -227,28 +206,86 @@ void KommentarListe::_aufbauen() {
     }
     _leer->hide();
     _liste->show();
-    _zeilen << Zeile{Zeile::Typ::knoepfe} << Zeile{Zeile::Typ::filter};
+    bool messung = false;
+    for (const SeitenEintragPtr& s : std::as_const(_daten.seiten))
+        for (const AnmerkungPtr& a : s->anmerkungen)
+            messung = messung || a->art.istMessung();
+    QList<Zeile> zeilen;
+    zeilen << Zeile{Zeile::Typ::knoepfe, 0, 0, messung ? 1 : 0} << Zeile{Zeile::Typ::filter};
     bool treffer = false;
     for (int s : std::as_const(mitKommentar)) {
         const PassendeKommentare p = passend(*_daten.seiten[s], _filter);
         if (p.anzahl() == 0)
             continue;
         treffer = true;
-        _zeilen << Zeile{Zeile::Typ::kopf, s, 0, p.anzahl()};
+        zeilen << Zeile{Zeile::Typ::kopf, s, 0, p.anzahl()};
         for (const auto& [k, a] : p.eigene) {
-            _zeilen << Zeile{Zeile::Typ::eigen, s, k};
+            zeilen << Zeile{Zeile::Typ::eigen, s, k, 0, {}, a};
             for (const Antwort& r : a->antworten)
-                _zeilen << Zeile{Zeile::Typ::antwort, s, k, 0, r};
+                zeilen << Zeile{Zeile::Typ::antwort, s, k, 0, r};
         }
         for (const auto& [k, f] : p.fremde) {
-            _zeilen << Zeile{Zeile::Typ::fremd, s, k};
+            zeilen << Zeile{Zeile::Typ::fremd, s, k, 0, {}, f};
             for (const Antwort& r : f->alleAntworten())
-                _zeilen << Zeile{Zeile::Typ::antwort, s, k, 0, r};
+                zeilen << Zeile{Zeile::Typ::antwort, s, k, 0, r};
         }
     }
     if (!treffer && _filter.aktiv())
-        _zeilen << Zeile{Zeile::Typ::keinTreffer};
-    _liste->setzen(static_cast<int>(_zeilen.size()), [this](int i) { return _bauen(i); });
+        zeilen << Zeile{Zeile::Typ::keinTreffer};
+
+    FilterWerte werte = _filterWerteLesen();
+    // The export buttons and the filter bar stand first and show what the
+    // whole list holds: made anew on their own when that changed.
+    qsizetype behalten = 0;
+    const qsizetype n = std::min({_zeilen.size(), zeilen.size(), _liste->gebauteZeilen().size()});
+    if (!ganz && n >= 2) {
+        behalten = 2;
+        while (behalten < n && _zeilen[behalten].gleich(zeilen[behalten]))
+            ++behalten;
+    }
+    const bool knoepfeNeu = behalten > 0 && !_zeilen[0].gleich(zeilen[0]);
+    const bool filterNeu = behalten > 0 && werte != _filterWerte;
+    _zeilen = std::move(zeilen);
+    _filterWerte = std::move(werte);
+    _liste->setzen(static_cast<int>(_zeilen.size()), [this](int i) { return _bauen(i); }, static_cast<int>(behalten));
+    if (knoepfeNeu)
+        _liste->zeileNeuBauen(0);
+    if (filterNeu)
+        _liste->zeileNeuBauen(1);
+}
+
+KommentarListe::FilterWerte KommentarListe::_filterWerteLesen() const {
+    FilterWerte werte;
+    // A file may carry as many authors as comments: membership by hash
+    // keeps the collection linear. Each kind is named once: its name is a
+    // translated text.
+    QSet<int> artGesehen;
+    QSet<QString> artNamen, autorenGesehen;
+    const auto aufnehmen = [&](int art, const auto& artName, const QString& autor, KommentarStatus s) {
+        if (!artGesehen.contains(art)) {
+            artGesehen.insert(art);
+            const QString name = artName();
+            if (!artNamen.contains(name)) {
+                artNamen.insert(name);
+                werte.arten << name;
+            }
+        }
+        if (!autorenGesehen.contains(autor)) {
+            autorenGesehen.insert(autor);
+            werte.autoren << autor;
+        }
+        if (!werte.status.contains(s))
+            werte.status << s;
+    };
+    for (const SeitenEintragPtr& s : std::as_const(_daten.seiten)) {
+        for (const AnmerkungPtr& a : s->anmerkungen)
+            aufnehmen(a->art.index(), [&] { return artText(*a); }, a->autor, a->status);
+        // Foreign kinds are keyed past the own ones.
+        for (const FremdeAnmerkungPtr& f : s->fremde)
+            if (!f->entfernt)
+                aufnehmen(AnmerkungsArt::anzahl + f->typ, [&] { return f->typName(); }, f->autor, f->status);
+    }
+    return werte;
 }
 
 QWidget* KommentarListe::_bauen(int i) {
@@ -256,7 +293,7 @@ QWidget* KommentarListe::_bauen(int i) {
     const Theme& t = theme::aktuell();
     switch (z.typ) {
     case Zeile::Typ::knoepfe:
-        return _exportKnoepfe();
+        return _exportKnoepfe(z.anzahl > 0);
     case Zeile::Typ::filter:
         return _filterLeiste();
     case Zeile::Typ::kopf: {
@@ -294,7 +331,11 @@ QWidget* KommentarListe::_bauen(int i) {
     case Zeile::Typ::fremd: {
         const FremdeAnmerkungPtr f = _daten.seiten[z.seite]->fremde[z.index];
         ListenZeile::Aufbau aufbau;
-        aufbau.symbol = kommentarSymbol(f->farbe ? QColor::fromRgba(*f->farbe) : t.textLeise, 24, true);
+        const QColor farbe = f->farbe ? QColor::fromRgba(*f->farbe) : t.textLeise;
+        QIcon& symbol = _symbole[farbe.rgba()];
+        if (symbol.isNull())
+            symbol = kommentarSymbol(farbe, 24, true);
+        aufbau.symbol = symbol;
         aufbau.titel = f->typName();
         aufbau.untertitel = untertitel(*f);
         aufbau.mindestHoehe = 48;
@@ -343,15 +384,11 @@ QWidget* KommentarListe::_bauen(int i) {
     return new QWidget;
 }
 
-QWidget* KommentarListe::_exportKnoepfe() {
+QWidget* KommentarListe::_exportKnoepfe(bool messung) {
     auto* zeile = new QWidget;
     zeile->setObjectName(QStringLiteral("kommentare_export"));
     auto* fluss = new FlussLayout(zeile, 4, 4);
     fluss->setContentsMargins(8, 6, 8, 6);
-    bool messung = false;
-    for (const SeitenEintragPtr& s : std::as_const(_daten.seiten))
-        for (const AnmerkungPtr& a : s->anmerkungen)
-            messung = messung || a->art.istMessung();
     struct Knopf {
         QString titel, schluessel, art;
     };
@@ -381,14 +418,7 @@ QWidget* KommentarListe::_exportKnoepfe() {
 }
 
 QWidget* KommentarListe::_filterLeiste() {
-    FilterWerte werte;
-    for (const SeitenEintragPtr& s : std::as_const(_daten.seiten)) {
-        for (const AnmerkungPtr& a : s->anmerkungen)
-            werte.aufnehmen(artText(*a), a->autor, a->status);
-        for (const FremdeAnmerkungPtr& f : s->fremde)
-            if (!f->entfernt)
-                werte.aufnehmen(f->typName(), f->autor, f->status);
-    }
+    const FilterWerte& werte = _filterWerte;
     auto* leiste = new QWidget;
     leiste->setObjectName(QStringLiteral("kommentar_filter"));
     if (werte.arten.size() < 2 && werte.autoren.size() < 2 && werte.status.size() < 2) {
@@ -472,7 +502,9 @@ QWidget* KommentarListe::_filterLeiste() {
 }
 
 QToolButton* KommentarListe::_menue(int seite, KommentarObjekt objekt, bool fremd, const QString& schluessel) {
-    auto* k = nachlade_liste::menueKnopf(schluessel, sprache::tr(QStringLiteral("Kommentar bearbeiten")));
+    if (_punkte.isNull())
+        _punkte = nachlade_liste::punkteSymbol(theme::aktuell().textLeise, 18);
+    auto* k = nachlade_liste::menueKnopf(schluessel, sprache::tr(QStringLiteral("Kommentar bearbeiten")), _punkte);
     QMenu* menue = k->menu();
     connect(menue, &QMenu::aboutToShow, this, [this, menue, seite, objekt, fremd] {
         menue->clear();
@@ -498,8 +530,11 @@ QToolButton* KommentarListe::_menue(int seite, KommentarObjekt objekt, bool frem
 
 void KommentarListe::changeEvent(QEvent* ereignis) {
     QWidget::changeEvent(ereignis);
-    if (theme::neuAufbauen(ereignis))
+    if (theme::neuAufbauen(ereignis)) {
+        _symbole.clear();
+        _punkte = {};
         _aufbauen();
+    }
 }
 
 void KommentarListe::hideEvent(QHideEvent* ereignis) {

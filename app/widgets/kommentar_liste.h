@@ -9,6 +9,8 @@
 #include "data/anmerkungen/anmerkung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -114,12 +116,32 @@ private:
         Typ typ;
         int seite = 0;
         int index = 0;
+        // A page's head: its comments; the export buttons: 1 with the
+        // button for measurements.
         int anzahl = 0;
         Antwort antwort{};
+        // The annotation the row shows, held so that the row is known
+        // again in a new page list.
+        std::shared_ptr<const void> objekt{};
+        bool gleich(const Zeile& o) const {
+            return typ == o.typ && seite == o.seite && index == o.index && anzahl == o.anzahl &&
+                   objekt == o.objekt && antwort == o.antwort;
+        }
     };
-    void _aufbauen();
+    // The kinds, authors and statuses of the listed comments, each in order
+    // of first appearance: what the filter bar offers.
+    struct FilterWerte {
+        QStringList arten;
+        QStringList autoren;
+        QList<KommentarStatus> status;
+        bool operator==(const FilterWerte&) const = default;
+    };
+    FilterWerte _filterWerteLesen() const;
+    // With `ganz`, every row is made anew; otherwise the rows built already
+    // that show the same as before stay.
+    void _aufbauen(bool ganz = true);
     QWidget* _bauen(int i);
-    QWidget* _exportKnoepfe();
+    QWidget* _exportKnoepfe(bool messung);
     QWidget* _filterLeiste();
     QToolButton* _menue(int seite, KommentarObjekt objekt, bool fremd, const QString& schluessel);
 
@@ -129,6 +151,11 @@ private:
     // The filter was reset while hidden; the rows are rebuilt on show.
     bool _veraltet = false;
     QList<Zeile> _zeilen;
+    FilterWerte _filterWerte;
+    // The icons of the rows by colour and the menu buttons' dots: each
+    // painted once while the theme stays.
+    QHash<QRgb, QIcon> _symbole;
+    QIcon _punkte;
     NachladeListe* _liste = nullptr;
     QWidget* _leer = nullptr;
 };

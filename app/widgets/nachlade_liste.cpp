@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 
 namespace velmor {
 
@@ -47,23 +48,41 @@ NachladeListe::NachladeListe(QWidget* parent) : QScrollArea(parent) {
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _nachladen(); });
 }
 
-void NachladeListe::setzen(int anzahl, std::function<QWidget*(int)> bauen) {
+void NachladeListe::setzen(int anzahl, std::function<QWidget*(int)> bauen, int behalten) {
     const int alt = verticalScrollBar()->value();
-    // A row may be replaced from inside its own click handler (the editor
-    // rebuilds the panel at once): take it out now, delete it later.
-    for (QWidget* w : std::as_const(_zeilen)) {
-        _spalte->removeWidget(w);
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
-    }
-    _zeilen.clear();
-    _gebauteHoehe = 0;
     _anzahl = std::max(anzahl, 0);
+    const qsizetype bleiben = std::clamp<qsizetype>(behalten, 0, std::min<qsizetype>(_zeilen.size(), _anzahl));
+    for (qsizetype i = bleiben; i < _zeilen.size(); ++i)
+        _entfernen(_zeilen[i]);
+    _zeilen.resize(bleiben);
+    _hoehen.resize(bleiben);
+    _gebauteHoehe = std::accumulate(_hoehen.cbegin(), _hoehen.cend(), 0);
     _bauen = std::move(bauen);
     _nachladen(alt + viewport()->height());
     if (alt > 0)
         QTimer::singleShot(0, this, [this, alt] { verticalScrollBar()->setValue(alt); });
+}
+
+void NachladeListe::zeileNeuBauen(int i) {
+    if (i < 0 || i >= _zeilen.size() || !_bauen)
+        return;
+    QWidget* w = _bauen(i);
+    _spalte->insertWidget(i, w);
+    w->show();
+    _entfernen(_zeilen[i]);
+    _zeilen[i] = w;
+    const int hoehe = _zeilenHoehe(w);
+    _gebauteHoehe += hoehe - _hoehen[i];
+    _hoehen[i] = hoehe;
+}
+
+void NachladeListe::_entfernen(QWidget* w) {
+    // A row may be replaced from inside its own click handler (the editor
+    // rebuilds the panel at once): take it out now, delete it later.
+    _spalte->removeWidget(w);
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
 }
 
 int NachladeListe::_zeilenHoehe(QWidget* w) const {
@@ -77,16 +96,35 @@ void NachladeListe::_nachladen(int bisHoehe) {
     if (!_bauen)
         return;
     const int sicht = std::max(viewport()->height(), 200);
-    const int ziel = std::max(bisHoehe, verticalScrollBar()->value() + 3 * sicht);
-    while (_zeilen.size() < _anzahl && _gebauteHoehe < ziel) {
-        for (int k = 0; k < stapel && _zeilen.size() < _anzahl; ++k) {
-            QWidget* w = _bauen(static_cast<int>(_zeilen.size()));
-            _spalte->insertWidget(_spalte->count() - 1, w);
-            // At once, not when the layout's queued show comes round.
-            w->show();
-            _zeilen.append(w);
-            _gebauteHoehe += _zeilenHoehe(w);
-        }
+    // What is in view is made now; the rows further down, which scrolling
+    // reaches next, a batch per turn of the event loop, so that a list
+    // shown for the first time never holds up the window for all of them.
+    const int jetzt = std::max(bisHoehe, verticalScrollBar()->value() + sicht);
+    const int ziel = std::max(jetzt, verticalScrollBar()->value() + 3 * sicht);
+    while (_zeilen.size() < _anzahl && _gebauteHoehe < jetzt)
+        _stapelBauen();
+    if (_zeilen.size() < _anzahl && _gebauteHoehe < ziel && !_spaeterGeplant) {
+        _spaeterGeplant = true;
+        QTimer::singleShot(0, this, [this] {
+            _spaeterGeplant = false;
+            const int sicht = std::max(viewport()->height(), 200);
+            if (_bauen && _zeilen.size() < _anzahl && _gebauteHoehe < verticalScrollBar()->value() + 3 * sicht) {
+                _stapelBauen();
+                _nachladen();
+            }
+        });
+    }
+}
+
+void NachladeListe::_stapelBauen() {
+    for (int k = 0; k < stapel && _zeilen.size() < _anzahl; ++k) {
+        QWidget* w = _bauen(static_cast<int>(_zeilen.size()));
+        _spalte->insertWidget(_spalte->count() - 1, w);
+        // At once, not when the layout's queued show comes round.
+        w->show();
+        _zeilen.append(w);
+        _hoehen.append(_zeilenHoehe(w));
+        _gebauteHoehe += _hoehen.last();
     }
 }
 
@@ -329,11 +367,11 @@ QIcon punkteSymbol(const QColor& farbe, int kante) {
     });
 }
 
-QToolButton* menueKnopf(const QString& schluessel, const QString& hinweis) {
+QToolButton* menueKnopf(const QString& schluessel, const QString& hinweis, const QIcon& symbol) {
     auto* k = new QToolButton;
     k->setObjectName(schluessel);
     k->setToolTip(hinweis);
-    k->setIcon(punkteSymbol(theme::aktuell().textLeise, 18));
+    k->setIcon(symbol.isNull() ? punkteSymbol(theme::aktuell().textLeise, 18) : symbol);
     k->setIconSize(QSize(18, 18));
     k->setAutoRaise(true);
     k->setPopupMode(QToolButton::InstantPopup);

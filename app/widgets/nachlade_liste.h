@@ -29,9 +29,12 @@ public:
     explicit NachladeListe(QWidget* parent = nullptr);
 
     // Replaces every row: `anzahl` rows, row i made by `bauen(i)` (the list
-    // takes ownership). The scroll position is kept where the new rows
-    // allow it.
-    void setzen(int anzahl, std::function<QWidget*(int)> bauen);
+    // takes ownership). The rows built before `behalten` stay as they are:
+    // the caller knows they show what the new rows there would. The scroll
+    // position is kept where the new rows allow it.
+    void setzen(int anzahl, std::function<QWidget*(int)> bauen, int behalten = 0);
+    // Makes row i anew when it is built.
+    void zeileNeuBauen(int i);
     // The rows made so far, in order.
     const QList<QWidget*>& gebauteZeilen() const { return _zeilen; }
     int anzahl() const { return _anzahl; }
@@ -41,13 +44,18 @@ protected:
 
 private:
     void _nachladen(int bisHoehe = 0);
+    void _stapelBauen();
     int _zeilenHoehe(QWidget* w) const;
 
     QWidget* _inhalt = nullptr;
     QVBoxLayout* _spalte = nullptr;
+    void _entfernen(QWidget* w);
     QList<QWidget*> _zeilen;
+    // The height each built row was counted with.
+    QList<int> _hoehen;
     int _anzahl = 0;
     int _gebauteHoehe = 0;
+    bool _spaeterGeplant = false;
     std::function<QWidget*(int)> _bauen;
 };
 
@@ -125,7 +133,9 @@ QIcon punkteSymbol(const QColor& farbe, int kante);
 
 // The menu button at the end of a row: three dots (icon size 18), no
 // arrow, an empty menu that the caller fills when it is about to show.
-QToolButton* menueKnopf(const QString& schluessel, const QString& hinweis);
+// `symbol`: those dots painted before (a list of many rows paints them
+// once).
+QToolButton* menueKnopf(const QString& schluessel, const QString& hinweis, const QIcon& symbol = {});
 
 }  // namespace nachlade_liste
 }  // namespace velmor

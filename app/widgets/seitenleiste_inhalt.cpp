@@ -271,8 +271,10 @@ QWidget* SeitenleisteInhalt::_zeile(int i) {
 }
 
 QToolButton* SeitenleisteInhalt::_lesezeichenMenue(int i) {
+    if (_punkte.isNull())
+        _punkte = nachlade_liste::punkteSymbol(theme::aktuell().textLeise, 18);
     auto* k = nachlade_liste::menueKnopf(QStringLiteral("lesezeichen_menue_%1").arg(i),
-                                         sprache::tr(QStringLiteral("Lesezeichen bearbeiten")));
+                                         sprache::tr(QStringLiteral("Lesezeichen bearbeiten")), _punkte);
     k->setFixedSize(28, 22);
     QMenu* menue = k->menu();
     connect(menue, &QMenu::aboutToShow, this, [this, menue, i] {
@@ -326,8 +328,10 @@ void SeitenleisteInhalt::_farbenSetzen() {
 
 void SeitenleisteInhalt::changeEvent(QEvent* ereignis) {
     QWidget::changeEvent(ereignis);
-    if (theme::neuAufbauen(ereignis))
+    if (theme::neuAufbauen(ereignis)) {
+        _punkte = {};
         _aufbauen();
+    }
 }
 
 }  // namespace velmor

@@ -9,6 +9,7 @@
 #include "data/struktur/inhalt.h"
 
 #include <QFuture>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -99,6 +100,9 @@ private:
     QLabel* _notiz = nullptr;
     NachladeListe* _liste = nullptr;
     QLabel* _leer = nullptr;
+    // The dots of the rows' menu buttons, painted once while the theme
+    // stays.
+    QIcon _punkte;
 };
 
 }  // namespace velmor

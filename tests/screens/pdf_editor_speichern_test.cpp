@@ -335,6 +335,44 @@ TEST_F(PdfEditorSpeichernTest, OhneZeichenGespeichertLoeschtDieMarke) {
     }
 }
 
+// A file with many annotations, saved while those after its first page are
+// still to be read: the save waits for them and writes every page's, and the
+// tab is saved afterwards.
+TEST_F(PdfEditorSpeichernTest, SpeichernVorDemEndeDesAnmerkungsLesensWartetUndLoeschtDieMarke) {
+    startBytes = test::vieleAnmerkungen(3, 500);
+    ASSERT_NO_FATAL_FAILURE(test::dateiSchreiben(pfad, startBytes));
+    bearbeitung = test::warteAuf(dokument_laden::oeffnenZumZeigen(startBytes, QStringLiteral("Bericht.pdf"), {}, pfad));
+    const auto fremde = [](const PdfBearbeitung& b) {
+        QList<qsizetype> je;
+        for (const SeitenEintragPtr& e : b.eintraege())
+            je << e->fremde.size();
+        return je;
+    };
+    const auto ganz = test::warteAuf(dokument_laden::oeffnen(startBytes, QStringLiteral("ganz.pdf")));
+    const QList<qsizetype> alle = fremde(*ganz);
+    test::warteAuf(ganz->dispose());
+    // Without a view nothing starts the read before the save does.
+    editorZeigen(std::nullopt, {.groesse = {1000, 700}, .bereit = [this] { return !editor->beschaeftigt(); }},
+                 {.aktionenMelden = [this](std::optional<EditorAktionen> neu) { aktionen = std::move(neu); }});
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("Bitte prüfen"));
+    ASSERT_TRUE(markiert());
+    ASSERT_TRUE(bearbeitung->anmerkungenAusstehend());
+    ASSERT_TRUE(aktionen && aktionen->speichern);
+    aktionen->speichern();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Gespeichert: Bericht.pdf"; })) << meldung().toStdString();
+    EXPECT_FALSE(bearbeitung->anmerkungenAusstehend());
+    EXPECT_FALSE(bearbeitung->ungespeichert());
+    EXPECT_FALSE(markiert());
+
+    const QByteArray datei = lesen(pfad);
+    EXPECT_EQ(test::qpdfPruefen(datei).first, 0) << test::qpdfPruefen(datei).second.toStdString();
+    auto wieder = test::warteAuf(dokument_laden::oeffnen(datei, QStringLiteral("Bericht.pdf"), {}, pfad));
+    EXPECT_EQ(fremde(*wieder), alle);
+    ASSERT_EQ(wieder->eintraege()[0]->anmerkungen.size(), 1);
+    EXPECT_EQ(wieder->eintraege()[0]->anmerkungen[0]->text, "Bitte prüfen");
+    test::warteAuf(wieder->dispose());
+}
+
 TEST_F(PdfEditorSpeichernTest, SpeichernWaehrendEinAuftragLaeuftSagtEsUndSchreibtNichts) {
     editorStarten();
     anmerkungs_bearbeitung::anmerkungHinzufuegen(*bearbeitung, 0, notiz("x"));

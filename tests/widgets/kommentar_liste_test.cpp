@@ -198,6 +198,42 @@ TEST_F(KommentarListeTest, FilterNachAutorArtUndStatus) {
     EXPECT_EQ(zeilen(l.get()).size(), 4) << "every comment again";
 }
 
+// Comments that come in after the list was shown (a file's annotations read
+// page by page) join it without the rows in view being made anew; a comment
+// that changed is made anew, and the export buttons and the filter bar take
+// what the new comments bring.
+TEST_F(KommentarListeTest, NeueKommentareLassenDieGebautenZeilenStehen) {
+    const auto a = eigene(AnmerkungsArt::notiz, "Ute");
+    const auto b = eigene(AnmerkungsArt::notiz, "Ute");
+    const SeitenEintragPtr erste = seite({a, b});
+    auto l = liste({erste, seite({}), seite({})});
+    QWidget* zeileA = test::element(l.get(), "kommentar_0_0");
+    QWidget* zeileB = test::element(l.get(), "kommentar_0_1");
+    EXPECT_TRUE(l->findChildren<QToolButton*>(QRegularExpression("^filter_")).isEmpty());
+
+    l->setzen(daten({erste, seite({}), seite({eigene(AnmerkungsArt::messung, "Bea")}, {fremde(5, "Bea")})}));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(test::element(l.get(), "kommentar_0_0"), zeileA);
+    EXPECT_EQ(test::element(l.get(), "kommentar_0_1"), zeileB);
+    EXPECT_EQ(zeilen(l.get()), QStringList({"kommentar_0_0", "kommentar_0_1", "kommentar_2_0", "fremd_2_0"}));
+    EXPECT_EQ(test::element<QLabel>(l.get(), "kommentar_kopf_2")->text(), "Seite 3  ·  2");
+    EXPECT_EQ(texte(menue(l.get(), "filter_autor")), QStringList({"Alle Autoren", "Bea", "Ute"}));
+    EXPECT_EQ(texte(menue(l.get(), "filter_art")), QStringList({"Alle Arten", "Notiz", "Rechteck", "Strecke messen"}));
+    EXPECT_EQ(l->findChildren<QToolButton*>("messwerte_csv").size(), 1);
+    EXPECT_EQ(l->findChildren<QWidget*>("kommentare_export").size(), 1);
+    EXPECT_EQ(l->findChildren<QWidget*>("kommentar_filter").size(), 1);
+
+    const auto erledigt = b->kopie({.status = KommentarStatus::erledigt});
+    l->setzen(daten({seite({a, erledigt}), seite({}), seite({})}));
+    test::ereignisseAbarbeiten();
+    EXPECT_EQ(test::element(l.get(), "kommentar_0_0"), zeileA);
+    EXPECT_NE(test::element(l.get(), "kommentar_0_1"), zeileB);
+    EXPECT_EQ(test::element<ListenZeile>(l.get(), "kommentar_0_1")->aufbau().untertitel, "Ute · Status: Erledigt");
+    EXPECT_EQ(zeilen(l.get()), QStringList({"kommentar_0_0", "kommentar_0_1"}));
+    EXPECT_TRUE(l->findChildren<QToolButton*>("messwerte_csv").isEmpty());
+    EXPECT_EQ(texte(menue(l.get(), "filter_status")), QStringList({"Jeder Status", "Erledigt", "Kein Status"}));
+}
+
 TEST_F(KommentarListeTest, UntertitelNachArt) {
     const auto strecke = eigene(AnmerkungsArt::messung, "", KommentarStatus::keiner, {}, 100.4);
     const auto halb = eigene(AnmerkungsArt::flaeche, "", KommentarStatus::keiner, {}, 2.5);

@@ -6,6 +6,7 @@
 #include "plattform/grosse_puffer.h"
 #include "plattform/zukunft.h"
 #include "plattform/zukunft_ablauf.h"
+#include "plattform/zukunft_vorab.h"
 
 #include <QPointer>
 #include <QPromise>
@@ -119,15 +120,21 @@ void PdfBearbeitung::rohdatenUebernehmen(const RohdatenAuszug& auszug) {
     if (!auszug.massstaebe.isEmpty() && !_quellen.isEmpty()) {
         // The scales of a page of the loaded file go before those set since,
         // in every list that shows the page.
+        // An entry shared by several lists stays one entry; a page list
+        // taken before gets the same entries (vervollstaendigt).
         const QuellDokumentPtr datei = _quellen.first();
         ohneSchrittEintragen(
             [&](const SeitenEintragPtr& e) {
                 if (e->seite->dokument() != datei)
                     return e;
+                if (const auto it = _rohErgaenzt.constFind(e.get()); it != _rohErgaenzt.constEnd())
+                    return it->second;
                 const auto bereiche = auszug.massstaebe.constFind(e->seite->nummer() - 1);
                 if (bereiche == auszug.massstaebe.constEnd())
                     return e;
-                return e->mit({.messbereiche = *bereiche + e->messbereiche});
+                SeitenEintragPtr neu = e->mit({.messbereiche = *bereiche + e->messbereiche});
+                _rohErgaenzt.insert(e.get(), {e, neu});
+                return neu;
             },
             true);
         return;
@@ -157,6 +164,15 @@ QFuture<void> PdfBearbeitung::anmerkungenLesen() {
     return _anmerkungenGelesen;
 }
 
+QFuture<void> PdfBearbeitung::eingelesen() {
+    const QFuture<void> anmerkungen = anmerkungenLesen();
+    if (_rohdatenGelesen.isFinished())
+        return anmerkungen;
+    if (anmerkungen.isFinished())
+        return _rohdatenGelesen;
+    return zukunft::danach(_rohdatenGelesen, [anmerkungen] { return anmerkungen; }).unwrap();
+}
+
 void PdfBearbeitung::anmerkungenVorziehen(int seite) {
     if (_nachlese)
         _nachlese->vorziehen(seite);
@@ -178,10 +194,13 @@ SeitenEintragPtr PdfBearbeitung::_vervollstaendigt(const SeitenEintragPtr& e) co
 }
 
 QList<SeitenEintragPtr> PdfBearbeitung::vervollstaendigt(QList<SeitenEintragPtr> eintraege) const {
-    if (_nachgelesen.isEmpty())
+    if (_nachgelesen.isEmpty() && _rohErgaenzt.isEmpty())
         return eintraege;
-    for (SeitenEintragPtr& e : eintraege)
+    for (SeitenEintragPtr& e : eintraege) {
+        if (const auto it = _rohErgaenzt.constFind(e.get()); it != _rohErgaenzt.constEnd())
+            e = it->second;
         e = _vervollstaendigt(e);
+    }
     return eintraege;
 }
 
@@ -313,7 +332,7 @@ void PdfBearbeitung::verlaufSetzen(SeitenVerlauf verlauf) {
     if (verlauf.aktuell)
         _erlaubtPruefen(*verlauf.aktuell);
     const auto vervollstaendigen = [this](Seitenliste& liste) {
-        if (!liste || _nachgelesen.isEmpty())
+        if (!liste || (_nachgelesen.isEmpty() && _rohErgaenzt.isEmpty()))
             return;
         QList<SeitenEintragPtr> neu = vervollstaendigt(*liste);
         if (neu != *liste)
@@ -437,7 +456,7 @@ namespace {
 
 zukunft::Ablauf<void> abwarten(PdfBearbeitung& m) {
     const QPointer<PdfBearbeitung> selbst(&m);
-    QFuture<void> gelesenF = m.anmerkungenLesen();
+    QFuture<void> gelesenF = m.eingelesen();
     co_await zukunft::warten(gelesenF);
     if (!selbst)
         throw ZustandsFehler(QStringLiteral("Dokument ist geschlossen"));
@@ -445,7 +464,7 @@ zukunft::Ablauf<void> abwarten(PdfBearbeitung& m) {
 
 }  // namespace
 
-QFuture<void> anmerkungenAbwarten(PdfBearbeitung& m) { return abwarten(m); }
+QFuture<void> eingelesenAbwarten(PdfBearbeitung& m) { return abwarten(m); }
 
 bool gleicheMetadaten(const Metadaten& a, const Metadaten& b) {
     if (a.size() != b.size())

@@ -223,7 +223,7 @@ public:
     const GeoeffneteDatei& geoeffnet() const { return _geoeffnet; }
     // Completes once the own reader's data of the loaded file are in the
     // model (at once unless it was opened with oeffnenZumZeigen). Whatever
-    // writes the file waits for it.
+    // writes the file waits for it (eingelesen).
     QFuture<void> rohdatenGelesen() const { return _rohdatenGelesen; }
     // Takes the own reader's data that arrived after the model was made:
     // layers, reading aid, scripts and calculation order, and the scales of
@@ -236,14 +236,20 @@ public:
     // reads or writes the annotations of every page awaits it before it
     // takes the page list.
     QFuture<void> anmerkungenLesen();
+    // Completes once everything the open left for later is in the model:
+    // the own reader's data (rohdatenGelesen) and the annotations, whose
+    // read it starts (anmerkungenLesen). What writes the file or takes the
+    // whole page list for a rewrite awaits it before it takes that list.
+    QFuture<void> eingelesen();
     // The page (0-based) the user looks at: its annotations are read next
     // when they are still outstanding.
     void anmerkungenVorziehen(int seite);
     // Whether annotations of the file are still outstanding.
     bool anmerkungenAusstehend() const { return _nachlese != nullptr; }
     // The entries with annotations outstanding that were read since, with
-    // those annotations (a page list taken before a part came in); every
-    // other entry as it is.
+    // those annotations, and the entries the own reader's late data
+    // replaced, as replaced (a page list taken before either came in);
+    // every other entry as it is.
     QList<SeitenEintragPtr> vervollstaendigt(QList<SeitenEintragPtr> eintraege) const;
     LesezeichenZwischenstand& lesezeichenZwischenstand() { return _zeichen; }
 
@@ -321,16 +327,19 @@ private:
         QList<FormFeldZeiger> felder;
     };
     QHash<int, Nachgelesen> _nachgelesen;
+    // The entries the own reader's late data replaced, each with its
+    // replacement: for the entries of page lists taken before.
+    QHash<const SeitenEintrag*, std::pair<SeitenEintragPtr, SeitenEintragPtr>> _rohErgaenzt;
     LesezeichenZwischenstand _zeichen;
     bool _seitenVorgang = false;
 };
 
 namespace pdf_bearbeitung {
 
-// m.anmerkungenLesen(), failing with "Dokument ist geschlossen" when the
-// model is gone by the time the read ends: for an operation to await before
-// it takes the page list.
-QFuture<void> anmerkungenAbwarten(PdfBearbeitung& m);
+// m.eingelesen(), failing with "Dokument ist geschlossen" when the model is
+// gone by the time the reads end: for an operation to await before it takes
+// the page list.
+QFuture<void> eingelesenAbwarten(PdfBearbeitung& m);
 
 // Same size and, for every entry of a, an equal value under its key in b.
 bool gleicheMetadaten(const Metadaten& a, const Metadaten& b);

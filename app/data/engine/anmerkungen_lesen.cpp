@@ -429,6 +429,76 @@ QList<int> gelesenSeiten(const LeseQuelle& dokument) {
     return seiten;
 }
 
+// What the read found, copied into memory of the calling thread's own. The
+// engine thread makes it between the engine's objects of the pages it reads,
+// which go when their document closes; every object kept from there would
+// hold on to a page of the engine thread's memory that cannot go back to the
+// system (with 30,000 annotations about 90 MB held for 6 MB kept).
+QString eigen(const QString& s) { return s.isEmpty() ? s : QString(s.constData(), s.size()); }
+
+QStringList eigen(const QStringList& l) {
+    QStringList kopie;
+    kopie.reserve(l.size());
+    for (const QString& s : l)
+        kopie << eigen(s);
+    return kopie;
+}
+
+QList<Antwort> eigen(const QList<Antwort>& antworten) {
+    QList<Antwort> kopie;
+    kopie.reserve(antworten.size());
+    for (const Antwort& a : antworten)
+        kopie << Antwort{eigen(a.autor), eigen(a.text), a.zeit, a.mikrosekunden};
+    return kopie;
+}
+
+FremdeAnmerkungPtr eigen(const FremdeAnmerkungPtr& f) {
+    FremdeAnmerkungsFelder felder = *f;
+    felder.name = eigen(f->name);
+    felder.antworten = eigen(f->antworten);
+    felder.eigeneAntworten = eigen(f->eigeneAntworten);
+    felder.text = eigen(f->text);
+    felder.autor = eigen(f->autor);
+    return FremdeAnmerkung::neu(std::move(felder));
+}
+
+FormFeldZeiger eigen(const FormFeldZeiger& f) {
+    std::optional<Berechnung> berechnung;
+    if (f->berechnung)
+        berechnung = Berechnung{eigen(f->berechnung->art), eigen(f->berechnung->felder)};
+    return std::make_shared<const FormFeld>(FormFeld{
+        .beschriftung = eigen(f->beschriftung),
+        .aktion = eigen(f->aktion),
+        .name = eigen(f->name),
+        .typ = f->typ,
+        .rechteck = f->rechteck,
+        .wert = eigen(f->wert),
+        .ausgangswert = eigen(f->ausgangswert),
+        .exportwert = eigen(f->exportwert),
+        .optionen = eigen(f->optionen),
+        .mehrzeilig = f->mehrzeilig,
+        .pflicht = f->pflicht,
+        .berechnung = std::move(berechnung),
+        .nurLesen = f->nurLesen,
+        .neuAngelegt = f->neuAngelegt,
+        .schriftgroesse = f->schriftgroesse,
+        .aussehen = f->aussehen,
+        .maxLaenge = f->maxLaenge,
+    });
+}
+
+template <typename T>
+QMap<int, QList<T>> eigen(const QMap<int, QList<T>>& seiten) {
+    QMap<int, QList<T>> kopie;
+    for (auto it = seiten.cbegin(); it != seiten.cend(); ++it) {
+        QList<T>& liste = kopie[it.key()];
+        liste.reserve(it.value().size());
+        for (const T& t : it.value())
+            liste << eigen(t);
+    }
+    return kopie;
+}
+
 // The read copies by key; touched only on the engine thread. Never
 // destroyed: a copy left at the end of the process must not be closed
 // after the engine has gone.
@@ -491,8 +561,8 @@ QFuture<EingeleseneAnmerkungen> einlesenMit(const LeseQuelle& dokument, SeitenNe
         }
         EingeleseneAnmerkungen ergebnis;
         ergebnis.anhangSeiten = roh.anhangSeiten;
-        ergebnis.felder = roh.felder;
-        ergebnis.fremde = roh.fremde;
+        ergebnis.felder = eigen(roh.felder);
+        ergebnis.fremde = eigen(roh.fremde);
         ergebnis.bereinigt = roh.bereinigt;
         // The JSON forms are relative to the page origin already.
         for (auto it = roh.velmor.cbegin(); it != roh.velmor.cend(); ++it) {

@@ -51,8 +51,9 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_kommentarListeExportieren(QStri
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     if (!kopierenErlaubt(_k))
         co_return;
-    // Every page's comments: those still being read from the file first.
-    const QFuture<void> gelesen = b->anmerkungenLesen();
+    // Every page's comments with the scales they are measured at: those
+    // still being read from the file first.
+    const QFuture<void> gelesen = b->eingelesen();
     co_await zukunft::warten(gelesen);
     if (!selbst)
         co_return;
@@ -100,8 +101,9 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_zusammenfassung() {
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     if (!kopierenErlaubt(_k))
         co_return;
-    // Every page's comments: those still being read from the file first.
-    const QFuture<void> gelesen = b->anmerkungenLesen();
+    // Every page's comments with the scales they are measured at: those
+    // still being read from the file first.
+    const QFuture<void> gelesen = b->eingelesen();
     co_await zukunft::warten(gelesen);
     if (!selbst)
         co_return;
@@ -146,8 +148,9 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_xfdfExportieren(bool fdf) {
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     if (!kopierenErlaubt(_k))
         co_return;
-    // Every page's comments: those still being read from the file first.
-    const QFuture<void> gelesen = b->anmerkungenLesen();
+    // Every page's comments with the scales they are measured at: those
+    // still being read from the file first.
+    const QFuture<void> gelesen = b->eingelesen();
     co_await zukunft::warten(gelesen);
     if (!selbst)
         co_return;
@@ -208,8 +211,9 @@ zukunft::Ablauf<void> EditorKommentarAustausch::_messwerteExportieren() {
     const std::shared_ptr<PdfBearbeitung> b = _k.bearbeitung();
     if (!kopierenErlaubt(_k))
         co_return;
-    // Every page's comments: those still being read from the file first.
-    const QFuture<void> gelesen = b->anmerkungenLesen();
+    // Every page's comments with the scales they are measured at: those
+    // still being read from the file first.
+    const QFuture<void> gelesen = b->eingelesen();
     co_await zukunft::warten(gelesen);
     if (!selbst)
         co_return;

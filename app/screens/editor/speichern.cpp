@@ -165,8 +165,8 @@ QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
     QWidget* editor = _k.dialogEltern();
     QPointer<QWidget> selbst(editor);
     // The checks below and the state the save notes cover every page: the
-    // annotations still being read from the file come in first.
-    const QFuture<void> gelesen = _k.bearbeitung()->anmerkungenLesen();
+    // annotations and the file's own data still being read come in first.
+    const QFuture<void> gelesen = _k.bearbeitung()->eingelesen();
     if (!gelesen.isFinished())
         return zukunft::danach(gelesen, [this, selbst]() {
                    return selbst ? _vorDemSpeichern() : QtFuture::makeReadyFuture(false);

@@ -5,6 +5,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/pdf/pdf_aufbau.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -13,6 +14,7 @@
 #include "plattform/ansicht_dokument.h"
 
 #include <QFile>
+#include <QPromise>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -252,6 +254,38 @@ TEST(PdfOeffnenAufbau, ZumZeigenFolgenDieRohdatenOhneAenderung) {
     EXPECT_FALSE(m->kannRueckgaengig());
     // Announced once, unless it came before anyone could listen.
     EXPECT_LE(geaendert.size(), 1);
+    test::warteAuf(m->dispose());
+}
+
+// A save that starts while the file's own data (scales, scripts) are still
+// being read waits for them: the file keeps them, and the state the save
+// notes as written is the one with them.
+TEST(PdfOeffnenAufbau, SpeichernVorDenRohdatenWartetAufSie) {
+    const QByteArray pdf = mitRohdaten();
+    LadeErgebnis e = test::warteAuf(dokument_laden::laden(pdf, "plan.pdf", {}, true));
+    ASSERT_TRUE(e.rohdatenSpaeter);
+    const RohdatenAuszug auszug = test::warteAuf(*e.rohdatenSpaeter);
+    ASSERT_EQ(auszug.massstaebe.value(0).size(), 1);
+    // The read held until the save has started.
+    QPromise<RohdatenAuszug> roh;
+    roh.start();
+    e.rohdatenSpaeter = roh.future();
+    const auto m = PdfBearbeitung::erstellen("plan.pdf", e);
+    anmerkungs_bearbeitung::anmerkungHinzufuegen(
+        *m, 1, Anmerkung::neu({.art = AnmerkungsArt::text, .punkte = {{100, 700}}, .farbe = 0xFFFFC107, .text = "neu"}));
+    QFuture<SpeicherErgebnis> gespeichert = dokument_speichern::speichern(*m);
+    roh.addResult(auszug);
+    roh.finish();
+    const SpeicherErgebnis s = test::warteAuf(gespeichert);
+    m->alsGespeichertMerken(s.stand);
+    EXPECT_FALSE(m->ungespeichert());
+
+    const auto wieder = test::warteAuf(dokument_laden::oeffnen(s.pdf, "plan.pdf"));
+    ASSERT_EQ(wieder->eintraege()[0]->messbereiche.size(), 1);
+    EXPECT_EQ(wieder->eintraege()[0]->messbereiche[0].name, "Plan");
+    EXPECT_EQ(wieder->daten().skripte.value("init"), "var a = 1;");
+    ASSERT_EQ(wieder->eintraege()[1]->anmerkungen.size(), 1);
+    test::warteAuf(wieder->dispose());
     test::warteAuf(m->dispose());
 }
 

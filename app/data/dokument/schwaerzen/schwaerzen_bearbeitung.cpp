@@ -103,7 +103,7 @@ zukunft::Ablauf<SchwaerzErgebnis> rasterSchwaerzenAblauf(PdfBearbeitung& m) {
     const std::shared_ptr<void> vorgang = m.vorgangBeginnen();
     const QPointer<PdfBearbeitung> selbst(&m);
     // Redaction marks are annotations: every page's must be in.
-    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    QFuture<void> gelesenF = pdf_bearbeitung::eingelesenAbwarten(m);
     co_await zukunft::warten(gelesenF);
     const QMap<int, QList<PdfRechteck>> flaechen = schwaerzen_bearbeitung::schwaerzFlaechen(m);
     const QList<int> indizes = flaechen.keys();

@@ -541,7 +541,7 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
     const QPointer<PdfBearbeitung> selbst(&m);
     // A page list taken while the file's annotations are still being read:
     // the write waits for the read and takes what it found.
-    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    QFuture<void> gelesenF = pdf_bearbeitung::eingelesenAbwarten(m);
     co_await zukunft::warten(gelesenF);
     eintraege = m.vervollstaendigt(std::move(eintraege));
     if (eintraege.isEmpty())
@@ -1583,7 +1583,7 @@ zukunft::Ablauf<QByteArray> kopieSchuetzenAblauf(QByteArray pdf, std::optional<K
 
 zukunft::Ablauf<SpeicherErgebnis> speichernAblauf(PdfBearbeitung& m, bool mitAnmerkungen, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
-    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    QFuture<void> gelesenF = pdf_bearbeitung::eingelesenAbwarten(m);
     co_await zukunft::warten(gelesenF);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
     if (mitAnmerkungen && mitSchutz && geschuetztWieGeoeffnet(m)) {
@@ -1648,7 +1648,7 @@ QByteArray flachBereinigt(QByteArray daten) {
 
 zukunft::Ablauf<SpeicherErgebnis> abgeflachtAblauf(PdfBearbeitung& m, bool mitSchutz) {
     const QPointer<PdfBearbeitung> selbst(&m);
-    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    QFuture<void> gelesenF = pdf_bearbeitung::eingelesenAbwarten(m);
     co_await zukunft::warten(gelesenF);
     const PdfBearbeitung::Speicherstand stand = m.speicherstand();
     const int seiten = m.seitenzahl();

@@ -163,7 +163,7 @@ zukunft::Ablauf<gerade_richten::GeradeLauf> geradeRichtenAblauf(PdfBearbeitung& 
     const std::shared_ptr<void> vorgang = m.vorgangBeginnen();
     const QPointer<PdfBearbeitung> selbst(&m);
     // The straightened pages keep the annotations of their entries.
-    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    QFuture<void> gelesenF = pdf_bearbeitung::eingelesenAbwarten(m);
     co_await zukunft::warten(gelesenF);
     const QList<SeitenEintragPtr> vorher = m.eintraege();
 

@@ -28,7 +28,7 @@ zukunft::Ablauf<QStringList> neuSchreibenAblauf(PdfBearbeitung& m, QList<int> in
         m.eintrag(i);
     // The rewritten pages keep the annotations of their entries: those
     // still being read from the file come first.
-    QFuture<void> gelesenF = pdf_bearbeitung::anmerkungenAbwarten(m);
+    QFuture<void> gelesenF = pdf_bearbeitung::eingelesenAbwarten(m);
     co_await zukunft::warten(gelesenF);
 
     // The bookmarks are read from the present sources before the rewritten
