@@ -17,6 +17,26 @@ QByteArray strom(const QByteArray& dict, const QByteArray& inhalt) {
 
 QByteArray box(double breite, double hoehe) { return "[0 0 " + _z(breite) + ' ' + _z(hoehe) + ']'; }
 
+// The box and the matrix that turn a form of the given size by quarter
+// turns counter-clockwise, its turned box again starting at 0 0.
+QByteArray boxGedreht(double breite, double hoehe, int drehung) {
+    QByteArray matrix;
+    switch (drehung & 3) {
+    case 1:
+        matrix = "0 1 -1 0 " + _z(hoehe) + " 0";
+        break;
+    case 2:
+        matrix = "-1 0 0 -1 " + _z(breite) + ' ' + _z(hoehe);
+        break;
+    case 3:
+        matrix = "0 -1 1 0 0 " + _z(breite);
+        break;
+    default:
+        return box(breite, hoehe);
+    }
+    return box(breite, hoehe) + " /Matrix [" + matrix + ']';
+}
+
 }  // namespace
 
 QByteArray _kreis(double cx, double cy, double r) {
@@ -70,17 +90,18 @@ QByteArray FeldAussehen::schaltflaeche(double breite, double hoehe, const QStrin
            pdf_nachtrag::winAnsiText(beschriftung) + " Tj ET";
 }
 
-qint64 FeldAussehen::ap(double breite, double hoehe, const QByteArray& inhalt) {
-    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + " /Resources " +
+qint64 FeldAussehen::ap(double breite, double hoehe, const QByteArray& inhalt, int drehung) {
+    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + boxGedreht(breite, hoehe, drehung) +
+                                      " /Resources " +
                                       _ressourcen + " /Length " + QByteArray::number(inhalt.size()) + " >>",
                                   inhalt));
 }
 
-qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& wert) {
+qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& wert, int drehung) {
     const std::optional<JpegBild> bild = formular::bildfeldLesen(wert);
     // An image without pixels or without data cannot be drawn into the field.
     if (!bild || bild->breite <= 0 || bild->hoehe <= 0 || bild->jpeg.isEmpty())
-        return ap(breite, hoehe, {});
+        return ap(breite, hoehe, {}, drehung);
     const qint64 bildObjekt = _aenderungen.neu(
         strom("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(bild->breite) + " /Height " +
                   QByteArray::number(bild->hoehe) +
@@ -92,7 +113,7 @@ qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& we
     const double h = bild->hoehe * s;
     const QByteArray inhalt = "q " + _z(w) + " 0 0 " + _z(h) + ' ' + _z((breite - w) / 2) + ' ' +
                               _z((hoehe - h) / 2) + " cm /Bild Do Q";
-    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) +
+    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + boxGedreht(breite, hoehe, drehung) +
                                       " /Resources << /XObject << /Bild " + QByteArray::number(bildObjekt) +
                                       " 0 R >> >> /Length " + QByteArray::number(inhalt.size()) + " >>",
                                   inhalt));

@@ -131,8 +131,10 @@ PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, 
 std::optional<QByteArray> _anZustand(QByteArrayView dict);
 
 // Appearance streams of form fields, stored as new objects of one pass.
-// W and H are the field's width and height; all drawing is in the field's
-// own space.
+// W and H are the field's width and height as the user sees it; all
+// drawing is in the field's own space. `drehung` quarter turns
+// counter-clockwise carry that space into the page: those of the page's
+// /Rotate, so that a field on a page shown turned reads upright.
 class FeldAussehen {
 public:
     // `ressourcen`: the resources of every appearance ("<< /Font << /Helv …
@@ -141,10 +143,10 @@ public:
         : _aenderungen(aenderungen), _ressourcen(std::move(ressourcen)) {}
 
     // A form XObject around the content; its object number.
-    qint64 ap(double breite, double hoehe, const QByteArray& inhalt);
+    qint64 ap(double breite, double hoehe, const QByteArray& inhalt, int drehung = 0);
     // The image of an image or barcode field, whole and centred; an empty
     // form when the value is no readable image.
-    qint64 bildAussehen(double breite, double hoehe, const QString& wert);
+    qint64 bildAussehen(double breite, double hoehe, const QString& wert, int drehung = 0);
 
     // Contents.
     static QByteArray rand(double breite, double hoehe);
