@@ -125,4 +125,15 @@ QString einzeilig(const QString& text) {
     return aus;
 }
 
+QString aufzaehlung(const QStringList& namen, qsizetype hoechstens, const QString& trenner) {
+    constexpr qsizetype laengstens = 80;
+    QStringList kurz;
+    for (const QString& name : namen.mid(0, hoechstens))
+        kurz << (name.size() > laengstens ? name.left(laengstens - 1) + QStringLiteral("…") : name);
+    QString liste = kurz.join(trenner);
+    if (namen.size() > hoechstens)
+        liste += QStringLiteral(" …");
+    return liste;
+}
+
 }  // namespace velmor::sprache

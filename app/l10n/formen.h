@@ -46,4 +46,11 @@ QString datumZeitSekunden(const QDateTime& zeit);
 // holds them neither breaks a label nor hides them.
 QString einzeilig(const QString& text);
 
+// Names for a message or a question, as one line: the first `hoechstens`
+// of them joined by `trenner`, followed by " …" when there are more. A name
+// longer than 80 characters shows its start and "…": a name a file made a
+// megabyte long would keep the window busy laying it out.
+QString aufzaehlung(const QStringList& namen, qsizetype hoechstens = 8,
+                    const QString& trenner = QStringLiteral(", "));
+
 }  // namespace velmor::sprache
