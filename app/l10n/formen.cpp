@@ -125,11 +125,15 @@ QString einzeilig(const QString& text) {
     return aus;
 }
 
-QString aufzaehlung(const QStringList& namen, qsizetype hoechstens, const QString& trenner) {
+QString kurzerName(const QString& name) {
     constexpr qsizetype laengstens = 80;
+    return name.size() > laengstens ? name.left(laengstens - 1) + QStringLiteral("…") : name;
+}
+
+QString aufzaehlung(const QStringList& namen, qsizetype hoechstens, const QString& trenner) {
     QStringList kurz;
     for (const QString& name : namen.mid(0, hoechstens))
-        kurz << (name.size() > laengstens ? name.left(laengstens - 1) + QStringLiteral("…") : name);
+        kurz << kurzerName(name);
     QString liste = kurz.join(trenner);
     if (namen.size() > hoechstens)
         liste += QStringLiteral(" …");

@@ -46,10 +46,13 @@ QString datumZeitSekunden(const QDateTime& zeit);
 // holds them neither breaks a label nor hides them.
 QString einzeilig(const QString& text);
 
+// A name from a file for a message or a question: a name longer than 80
+// characters shows its start and "…", since one a file made a megabyte
+// long would keep the window busy laying it out.
+QString kurzerName(const QString& name);
 // Names for a message or a question, as one line: the first `hoechstens`
-// of them joined by `trenner`, followed by " …" when there are more. A name
-// longer than 80 characters shows its start and "…": a name a file made a
-// megabyte long would keep the window busy laying it out.
+// of them, each as kurzerName, joined by `trenner`, followed by " …" when
+// there are more.
 QString aufzaehlung(const QStringList& namen, qsizetype hoechstens = 8,
                     const QString& trenner = QStringLiteral(", "));
 

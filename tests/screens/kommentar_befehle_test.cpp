@@ -8,6 +8,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -544,6 +545,30 @@ TEST_F(KommentarBefehleTest, LesezeichenPruefenLaesstWebadressenStehen) {
     }
     EXPECT_EQ(meldung(), "Alle 2 Lesezeichen zeigen auf eine Seite");
     EXPECT_EQ(bearbeitung->daten().lesezeichen.value_or(QList<LesezeichenPtr>{}).size(), 2);
+}
+
+// A bookmark of a deleted page whose title a file made a megabyte long is
+// named by its start in the question.
+TEST_F(KommentarBefehleTest, LesezeichenPruefenNenntLangenTitelMitSeinemAnfang) {
+    const QByteArray lang = "Lang" + QByteArray(1'000'000, 'A');
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+        "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>",
+        "<< /Title (" + lang + ") /Parent 5 0 R /Dest [4 0 R /Fit] >>",
+    })));
+    editor->_aendern([&] { seiten_bearbeitung::loeschen(*bearbeitung, {1}); });
+    auto pruefen = editor->lesezeichen()._lesezeichenMehr("pruefen");
+    ASSERT_TRUE(test::warteBis([&] { return test::dialogSichtbar("pruefen_dialog"); }));
+    QDialog* d = test::offenerDialog("pruefen_dialog");
+    EXPECT_EQ(test::element<QLabel>(d, "pruefen_dialog_text")->text(),
+              "1 Lesezeichen zeigen auf gelöschte Seiten:\n• " + QString::fromLatin1(lang.left(79)) +
+                  "…\n\nDiese Lesezeichen entfernen?");
+    d->reject();
+    const QFuture<void> f = pruefen.future();
+    ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
 }
 
 // ---- text from a file is shown as it stands ----
