@@ -131,6 +131,27 @@ TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiB
     EXPECT_EQ(geoeffnet.size(), 2);
 }
 
+// The question before an outside address names it on one line and, when
+// a file made it a megabyte long, by its start.
+TEST_F(KommentarBefehleTest, LinkFrageNenntDieAdresseInEinerZeile) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1"})));
+    const QString lang = QStringLiteral("https://beispiel.de/") + QString(1'000'000, u'a');
+    for (const QString& uri : {QStringLiteral("https://beispiel.de/a\n\n\nb"), lang}) {
+        auto link = editor->kommentare()._linkAntippen(PdfLink{1, {}, std::nullopt, uri, true});
+        ASSERT_TRUE(test::warteBis([&] { return link.future().isFinished() || test::dialogSichtbar("link_dialog"); }));
+        if (link.future().isFinished())
+            continue;  // refused as unsafe: nothing to ask
+        QDialog* d = test::offenerDialog("link_dialog");
+        const QString text = test::element<QLabel>(d, "link_dialog_text")->text();
+        EXPECT_FALSE(text.contains(u'\n')) << text.left(80).toStdString();
+        EXPECT_LE(text.size(), 300);
+        EXPECT_TRUE(text.startsWith("https://beispiel.de/a")) << text.left(80).toStdString();
+        d->reject();
+        ASSERT_NO_FATAL_FAILURE(warten(link));
+    }
+    EXPECT_TRUE(geoeffnet.isEmpty());
+}
+
 TEST_F(KommentarBefehleTest, InterneLinksUndSeitenZiele) {
     ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1", "2", "3"})));
     const qsizetype vorher = editor->navigation().verlauf().size();

@@ -58,7 +58,15 @@ bool erlaubtesSchema(const QUrl& url) {
 
 QString sicherheitsText() { return sprache::tr("Dieser Link wird aus Sicherheitsgründen nicht geöffnet"); }
 
-QFuture<bool> linkFragen(QWidget* kontext, const QString& adresse) {
+// Asks before an outside address opens. The question names the address as
+// it will be opened, on one line: line breaks in a file's link could push
+// its real host out of sight, and a megabyte-long one would keep the
+// window busy; a long address shows its start, where the host stands.
+QFuture<bool> linkFragen(QWidget* kontext, const QUrl& url) {
+    constexpr qsizetype laengstens = 300;
+    QString adresse = sprache::einzeilig(QUrl::fromPercentEncoding(url.toEncoded()));
+    if (adresse.size() > laengstens)
+        adresse = adresse.left(laengstens - 1) + QStringLiteral("…");
     return frage_dialog::fragen(kontext, {sprache::tr("Link öffnen?"), adresse, sprache::tr("Öffnen"),
                                           QStringLiteral("link_oeffnen"), QStringLiteral("link_dialog")});
 }
@@ -139,7 +147,7 @@ zukunft::Ablauf<void> EditorKommentare::_linkAntippen(PdfLink link) {
         co_return;
     }
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    const QFuture<bool> f = linkFragen(_k.dialogEltern(), link.uri);
+    const QFuture<bool> f = linkFragen(_k.dialogEltern(), url);
     const bool ja = co_await zukunft::warten(f);
     if (!selbst || !ja)
         co_return;
@@ -186,7 +194,7 @@ zukunft::Ablauf<void> EditorKommentare::_linkAnmerkung(AnmerkungPtr a) {
         _k._meldung(sicherheitsText());
         co_return;
     }
-    const QFuture<bool> f = linkFragen(_k.dialogEltern(), ziel);
+    const QFuture<bool> f = linkFragen(_k.dialogEltern(), url);
     const bool ja = co_await zukunft::warten(f);
     if (!selbst || !ja)
         co_return;
