@@ -125,6 +125,12 @@ QString einzeilig(const QString& text) {
     return aus;
 }
 
+QString adresseZumFragen(const QUrl& url) {
+    constexpr qsizetype laengstens = 300;
+    const QString adresse = einzeilig(QUrl::fromPercentEncoding(url.toEncoded()));
+    return adresse.size() > laengstens ? adresse.left(laengstens - 1) + QStringLiteral("…") : adresse;
+}
+
 QString kurzerName(const QString& name) {
     constexpr qsizetype laengstens = 80;
     return name.size() > laengstens ? name.left(laengstens - 1) + QStringLiteral("…") : name;

@@ -725,7 +725,7 @@ QFuture<void> EditorFormular::_schaltflaecheAusfuehren(const FormFeldZeiger& fel
         return zukunft::fertig();
     }
     return frage_dialog::fragen(_k.dialogEltern(), {.titel = sprache::tr("Webseite öffnen?"),
-                                                    .text = adresse.toString(),
+                                                    .text = sprache::adresseZumFragen(adresse),
                                                     .bestaetigen = sprache::tr("Öffnen"),
                                                     .schluessel = QStringLiteral("webseite_ok"),
                                                     .name = QStringLiteral("webseite_dialog")})

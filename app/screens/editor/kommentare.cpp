@@ -58,16 +58,9 @@ bool erlaubtesSchema(const QUrl& url) {
 
 QString sicherheitsText() { return sprache::tr("Dieser Link wird aus Sicherheitsgründen nicht geöffnet"); }
 
-// Asks before an outside address opens. The question names the address as
-// it will be opened, on one line: line breaks in a file's link could push
-// its real host out of sight, and a megabyte-long one would keep the
-// window busy; a long address shows its start, where the host stands.
+// Asks before an outside address opens, naming it as it will be opened.
 QFuture<bool> linkFragen(QWidget* kontext, const QUrl& url) {
-    constexpr qsizetype laengstens = 300;
-    QString adresse = sprache::einzeilig(QUrl::fromPercentEncoding(url.toEncoded()));
-    if (adresse.size() > laengstens)
-        adresse = adresse.left(laengstens - 1) + QStringLiteral("…");
-    return frage_dialog::fragen(kontext, {sprache::tr("Link öffnen?"), adresse, sprache::tr("Öffnen"),
+    return frage_dialog::fragen(kontext, {sprache::tr("Link öffnen?"), sprache::adresseZumFragen(url), sprache::tr("Öffnen"),
                                           QStringLiteral("link_oeffnen"), QStringLiteral("link_dialog")});
 }
 
