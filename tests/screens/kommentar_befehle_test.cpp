@@ -601,19 +601,6 @@ TEST_F(KommentarBefehleTest, LesezeichenPruefenNenntLangenTitelMitSeinemAnfang) 
 #include <QTextDocument>
 #include <QToolTip>
 
-namespace {
-
-// What a label shows: its text, or what Qt makes of it as rich text.
-QString gezeigt(const QString& text, Qt::TextFormat format) {
-    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
-        return text;
-    QTextDocument d;
-    d.setHtml(text);
-    return d.toPlainText();
-}
-
-}  // namespace
-
 // A comment, a link address, a file name, a document's producer and a
 // message that carry markup (a heading, a colour, a picture of a local
 // file) show that markup as text in every label and tool tip, whichever
@@ -662,7 +649,7 @@ TEST_F(KommentarBefehleTest, TextAusDerDateiWirdInJedemWidgetAlsKlartextGezeigt)
                 continue;
             if (auto* label = qobject_cast<QLabel*>(w); label && label->text().contains("Gross")) {
                 ++gefunden;
-                const QString text = gezeigt(label->text(), label->textFormat());
+                const QString text = test::gezeigterText(label->text(), label->textFormat());
                 EXPECT_TRUE(text.contains("<h1") || text.contains("<b>Gross</b>"))
                     << label->objectName().toStdString() << ": " << text.toStdString();
             }
@@ -671,7 +658,7 @@ TEST_F(KommentarBefehleTest, TextAusDerDateiWirdInJedemWidgetAlsKlartextGezeigt)
                 QHelpEvent frage(QEvent::ToolTip, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
                 QApplication::sendEvent(w, &frage);
                 EXPECT_TRUE(QToolTip::isVisible()) << w->objectName().toStdString();
-                const QString text = gezeigt(QToolTip::text(), Qt::AutoText);
+                const QString text = test::gezeigterText(QToolTip::text());
                 EXPECT_TRUE(text.contains("<h1") || text.contains("<b>Gross</b>"))
                     << w->objectName().toStdString() << ": " << text.toStdString();
                 QToolTip::hideText();

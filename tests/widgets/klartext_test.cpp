@@ -10,27 +10,12 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmor;
-
-namespace {
-
-// What the tool tip shows as the user reads it.
-QString gezeigterTipp() {
-    const QString text = QToolTip::text();
-    if (!Qt::mightBeRichText(text))
-        return text;
-    QTextDocument d;
-    d.setHtml(text);
-    return d.toPlainText();
-}
-
-}  // namespace
 
 TEST(Klartext, TippeAusDerDateiZeigenIhreAuszeichnungAlsText) {
     klartext::einrichten();
@@ -77,7 +62,7 @@ TEST(Klartext, TippeAusDerDateiZeigenIhreAuszeichnungAlsText) {
         QHelpEvent frage(QEvent::ToolTip, fall.punkt, fall.empfaenger->mapToGlobal(fall.punkt));
         QApplication::sendEvent(fall.empfaenger, &frage);
         ASSERT_TRUE(QToolTip::isVisible());
-        EXPECT_EQ(gezeigterTipp().toStdString(), html.toStdString());
+        EXPECT_EQ(test::gezeigterText(QToolTip::text()).toStdString(), html.toStdString());
         QToolTip::hideText();
         test::ereignisseAbarbeiten();
     }
