@@ -125,4 +125,25 @@ QString einzeilig(const QString& text) {
     return aus;
 }
 
+QString adresseZumFragen(const QUrl& url) {
+    constexpr qsizetype laengstens = 300;
+    const QString adresse = einzeilig(QUrl::fromPercentEncoding(url.toEncoded()));
+    return adresse.size() > laengstens ? adresse.left(laengstens - 1) + QStringLiteral("…") : adresse;
+}
+
+QString kurzerName(const QString& name) {
+    constexpr qsizetype laengstens = 80;
+    return name.size() > laengstens ? name.left(laengstens - 1) + QStringLiteral("…") : name;
+}
+
+QString aufzaehlung(const QStringList& namen, qsizetype hoechstens, const QString& trenner) {
+    QStringList kurz;
+    for (const QString& name : namen.mid(0, hoechstens))
+        kurz << kurzerName(name);
+    QString liste = kurz.join(trenner);
+    if (namen.size() > hoechstens)
+        liste += QStringLiteral(" …");
+    return liste;
+}
+
 }  // namespace velmor::sprache

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 namespace velmor::sprache {
@@ -45,5 +46,21 @@ QString datumZeitSekunden(const QDateTime& zeit);
 // characters shown as escapes (\t, \n, \r, \xHH), so that a file name that
 // holds them neither breaks a label nor hides them.
 QString einzeilig(const QString& text);
+
+// An outside address as a question before it opens names it: decoded, on
+// one line (einzeilig), and at most 300 characters long, its start kept
+// where the host stands. Line breaks in a file's address could push the
+// real host out of sight, and a megabyte-long one would keep the window
+// busy laying it out.
+QString adresseZumFragen(const QUrl& url);
+// A name from a file for a message or a question: a name longer than 80
+// characters shows its start and "…", since one a file made a megabyte
+// long would keep the window busy laying it out.
+QString kurzerName(const QString& name);
+// Names for a message or a question, as one line: the first `hoechstens`
+// of them, each as kurzerName, joined by `trenner`, followed by " …" when
+// there are more.
+QString aufzaehlung(const QStringList& namen, qsizetype hoechstens = 8,
+                    const QString& trenner = QStringLiteral(", "));
 
 }  // namespace velmor::sprache

@@ -5,7 +5,8 @@
 // title could then restyle a dialog, hide a warning or make it load a local
 // picture. Once set up, every label is plain text unless its code chose
 // rich text itself (and then escapes what it did not write), and every tool
-// tip of a widget shows its text literally.
+// tip shows its text literally: a widget's own, and the tip of the menu
+// entry, item-view row or tab under the pointer.
 
 #include <QString>
 

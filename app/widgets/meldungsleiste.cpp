@@ -65,6 +65,8 @@ bool verdeckt(const QWidget* kontext) {
 
 class Leiste : public QLabel {
 public:
+    static constexpr qsizetype laengstens = 1000;
+
     explicit Leiste(QWidget* fenster) : QLabel(fenster) {
         setObjectName(QStringLiteral("meldung"));
         // Messages carry file, stamp and field names: shown as written.
@@ -99,7 +101,10 @@ public:
         _dauerMs = dauerMs;
         delete _knoepfe;
         _knoepfe = nullptr;
-        setText(text);
+        // A message is read at a glance; a name or an error text from a
+        // file can make it a megabyte long, and laid out whole it would
+        // keep the window busy for seconds.
+        setText(text.size() > laengstens ? text.left(laengstens - 1) + QStringLiteral("…") : text);
         int rand = 12;
         if (aktion || bleibt) {
             // The buttons sit inside the bar's right margin.

@@ -14,10 +14,21 @@
 #include <QDialog>
 #include <QEvent>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace velmor::test {
+
+// What a label or tool tip shows of `text`: the text itself, or what Qt
+// makes of it as rich text.
+inline QString gezeigterText(const QString& text, Qt::TextFormat format = Qt::AutoText) {
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument d;
+    d.setHtml(text);
+    return d.toPlainText();
+}
 
 inline void einstellungenZuruecksetzen() {
     Einstellungen& e = Einstellungen::instanz();

@@ -8,6 +8,7 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -128,6 +129,27 @@ TEST_F(KommentarBefehleTest, HttpsInGrossbuchstabenFragtUndEinFehlschlagWirdBeiB
     ASSERT_NO_FATAL_FAILURE(dialogAntworten("link_dialog", "link_dialog_abbrechen"));
     ASSERT_NO_FATAL_FAILURE(warten(abgebrochen));
     EXPECT_EQ(geoeffnet.size(), 2);
+}
+
+// The question before an outside address names it on one line and, when
+// a file made it a megabyte long, by its start.
+TEST_F(KommentarBefehleTest, LinkFrageNenntDieAdresseInEinerZeile) {
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfMitSeiten({"1"})));
+    const QString lang = QStringLiteral("https://beispiel.de/") + QString(1'000'000, u'a');
+    for (const QString& uri : {QStringLiteral("https://beispiel.de/a\n\n\nb"), lang}) {
+        auto link = editor->kommentare()._linkAntippen(PdfLink{1, {}, std::nullopt, uri, true});
+        ASSERT_TRUE(test::warteBis([&] { return link.future().isFinished() || test::dialogSichtbar("link_dialog"); }));
+        if (link.future().isFinished())
+            continue;  // refused as unsafe: nothing to ask
+        QDialog* d = test::offenerDialog("link_dialog");
+        const QString text = test::element<QLabel>(d, "link_dialog_text")->text();
+        EXPECT_FALSE(text.contains(u'\n')) << text.left(80).toStdString();
+        EXPECT_LE(text.size(), 300);
+        EXPECT_TRUE(text.startsWith("https://beispiel.de/a")) << text.left(80).toStdString();
+        d->reject();
+        ASSERT_NO_FATAL_FAILURE(warten(link));
+    }
+    EXPECT_TRUE(geoeffnet.isEmpty());
 }
 
 TEST_F(KommentarBefehleTest, InterneLinksUndSeitenZiele) {
@@ -546,6 +568,30 @@ TEST_F(KommentarBefehleTest, LesezeichenPruefenLaesstWebadressenStehen) {
     EXPECT_EQ(bearbeitung->daten().lesezeichen.value_or(QList<LesezeichenPtr>{}).size(), 2);
 }
 
+// A bookmark of a deleted page whose title a file made a megabyte long is
+// named by its start in the question.
+TEST_F(KommentarBefehleTest, LesezeichenPruefenNenntLangenTitelMitSeinemAnfang) {
+    const QByteArray lang = "Lang" + QByteArray(1'000'000, 'A');
+    ASSERT_NO_FATAL_FAILURE(starten(test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+        "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>",
+        "<< /Title (" + lang + ") /Parent 5 0 R /Dest [4 0 R /Fit] >>",
+    })));
+    editor->_aendern([&] { seiten_bearbeitung::loeschen(*bearbeitung, {1}); });
+    auto pruefen = editor->lesezeichen()._lesezeichenMehr("pruefen");
+    ASSERT_TRUE(test::warteBis([&] { return test::dialogSichtbar("pruefen_dialog"); }));
+    QDialog* d = test::offenerDialog("pruefen_dialog");
+    EXPECT_EQ(test::element<QLabel>(d, "pruefen_dialog_text")->text(),
+              "1 Lesezeichen zeigen auf gelöschte Seiten:\n• " + QString::fromLatin1(lang.left(79)) +
+                  "…\n\nDiese Lesezeichen entfernen?");
+    d->reject();
+    const QFuture<void> f = pruefen.future();
+    ASSERT_TRUE(test::warteBis([&] { return f.isFinished(); }));
+}
+
 // ---- text from a file is shown as it stands ----
 
 #include "widgets/eigenschaften_dialog.h"
@@ -554,19 +600,6 @@ TEST_F(KommentarBefehleTest, LesezeichenPruefenLaesstWebadressenStehen) {
 #include <QHelpEvent>
 #include <QTextDocument>
 #include <QToolTip>
-
-namespace {
-
-// What a label shows: its text, or what Qt makes of it as rich text.
-QString gezeigt(const QString& text, Qt::TextFormat format) {
-    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
-        return text;
-    QTextDocument d;
-    d.setHtml(text);
-    return d.toPlainText();
-}
-
-}  // namespace
 
 // A comment, a link address, a file name, a document's producer and a
 // message that carry markup (a heading, a colour, a picture of a local
@@ -616,7 +649,7 @@ TEST_F(KommentarBefehleTest, TextAusDerDateiWirdInJedemWidgetAlsKlartextGezeigt)
                 continue;
             if (auto* label = qobject_cast<QLabel*>(w); label && label->text().contains("Gross")) {
                 ++gefunden;
-                const QString text = gezeigt(label->text(), label->textFormat());
+                const QString text = test::gezeigterText(label->text(), label->textFormat());
                 EXPECT_TRUE(text.contains("<h1") || text.contains("<b>Gross</b>"))
                     << label->objectName().toStdString() << ": " << text.toStdString();
             }
@@ -625,7 +658,7 @@ TEST_F(KommentarBefehleTest, TextAusDerDateiWirdInJedemWidgetAlsKlartextGezeigt)
                 QHelpEvent frage(QEvent::ToolTip, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
                 QApplication::sendEvent(w, &frage);
                 EXPECT_TRUE(QToolTip::isVisible()) << w->objectName().toStdString();
-                const QString text = gezeigt(QToolTip::text(), Qt::AutoText);
+                const QString text = test::gezeigterText(QToolTip::text());
                 EXPECT_TRUE(text.contains("<h1") || text.contains("<b>Gross</b>"))
                     << w->objectName().toStdString() << ": " << text.toStdString();
                 QToolTip::hideText();

@@ -269,6 +269,14 @@ TEST_F(PdfEditorFeldTest, SchaltflaechenFuehrenNurIhreDreiAktionenAus) {
     test::element<QPushButton>(d, "webseite_ok")->click();
     ASSERT_TRUE(test::warteBis([&] { return !geoeffnet.isEmpty(); }));
     EXPECT_EQ(geoeffnet, (QStringList{"https://example.org/hilfe?a=1"}));
+    // A megabyte-long address is named by its start.
+    editor->formular()._schaltflaecheAusfuehren(knopfFeld("url:https://example.org/" + QString(1'000'000, u'a')));
+    d = test::offenerDialog("webseite_dialog");
+    ASSERT_TRUE(d);
+    const QString text = test::element<QLabel>(d, "webseite_dialog_text")->text();
+    EXPECT_EQ(text, "https://example.org/" + QString(279, u'a') + "…");
+    d->reject();
+    test::ereignisseAbarbeiten();
 
     // Printing goes to the print command; any other action does nothing.
     int gedruckt = 0;

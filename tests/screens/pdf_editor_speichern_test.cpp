@@ -194,6 +194,20 @@ TEST_F(PdfEditorSpeichernTest, LeerePflichtfelderFragenErstTrotzdemSpeichertDann
     d->reject();
     test::ereignisseAbarbeiten();
     EXPECT_EQ(schreibvorgaenge, 1) << "dismissing is the cautious answer";
+
+    // A name a file made a megabyte long shows its start: laid out whole it
+    // kept the window busy for seconds.
+    for (const SeitenFeld& f : formular_bearbeitung::alleFelder(*bearbeitung))
+        formular_bearbeitung::feldWerteSetzen(*bearbeitung, {{f.feld->name, "x"}});
+    const QString lang = QStringLiteral("Lang") + QString(1'000'000, u'A');
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld(lang, FeldTyp::text, ""));
+    editor->speichern()._speichern();
+    d = editorDialog("pflichtfelder_frage");
+    ASSERT_TRUE(d);
+    const QString text = test::element<QLabel>(d, "pflichtfelder_frage_text")->text();
+    EXPECT_EQ(text, "Diese Pflichtfelder sind noch nicht ausgefüllt: " + lang.left(79) + "…");
+    d->reject();
+    test::ereignisseAbarbeiten();
 }
 
 TEST_F(PdfEditorSpeichernTest, VorgemerkteSchwaerzungenFragenOhneSchwaerzenSpeichertSie) {

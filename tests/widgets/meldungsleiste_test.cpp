@@ -103,3 +103,18 @@ TEST(Meldungsleiste, NamenMitMarkupWieGeschrieben) {
     EXPECT_EQ(leiste(fenster)->text(), text);
     EXPECT_EQ(leiste(fenster)->findChild<QTextDocument*>(), nullptr);
 }
+
+// A message carrying a megabyte from a file shows its start at once.
+TEST(Meldungsleiste, LangeMeldungZeigtIhrenAnfang) {
+    QWidget fenster;
+    fenster.resize(600, 400);
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    const QString lang = QStringLiteral("Fehler: ") + QString(1'000'000, u'A');
+    meldungsleiste::zeigen(&fenster, lang);
+    ASSERT_TRUE(leiste(fenster));
+    const QString text = leiste(fenster)->text();
+    EXPECT_LE(text.size(), 1000);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Fehler: AAAA")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("…")));
+}

@@ -234,11 +234,15 @@ bool _vorbereitenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<QPa
             etwas = anmerkung && pd.FPDFAnnot_GetSubtype(anmerkung.get()) == FPDF_ANNOT_WIDGET;
         }
         const PdfPunkt ursprung = _seitenUrsprung(seite.get());
+        // The form pass lays a new field out upright on a page shown turned.
+        const int drehung = pd.FPDFPage_GetRotation(seite.get());
         for (const auto& [id, r] : felder) {
             EngineAnmerkung platzhalter = _anlegen(seite.get(), FPDF_ANNOT_SQUARE);
             _rechteckSetzen(platzhalter.get(),
                             {r.links + ursprung.x, r.unten + ursprung.y, r.rechts + ursprung.x, r.oben + ursprung.y});
             _textSetzen(platzhalter.get(), "VelmorFeld", id);
+            if (drehung > 0 && drehung < 4)
+                _textSetzen(platzhalter.get(), "VelmorDrehung", QString::number(drehung));
             etwas = true;
         }
     }

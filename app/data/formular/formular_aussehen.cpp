@@ -18,6 +18,26 @@ QByteArray strom(const QByteArray& dict, const QByteArray& inhalt) {
 
 QByteArray box(double breite, double hoehe) { return "[0 0 " + _z(breite) + ' ' + _z(hoehe) + ']'; }
 
+// The box and the matrix that turn a form of the given size by quarter
+// turns counter-clockwise, its turned box again starting at 0 0.
+QByteArray boxGedreht(double breite, double hoehe, int drehung) {
+    QByteArray matrix;
+    switch (drehung & 3) {
+    case 1:
+        matrix = "0 1 -1 0 " + _z(hoehe) + " 0";
+        break;
+    case 2:
+        matrix = "-1 0 0 -1 " + _z(breite) + ' ' + _z(hoehe);
+        break;
+    case 3:
+        matrix = "0 -1 1 0 0 " + _z(breite);
+        break;
+    default:
+        return box(breite, hoehe);
+    }
+    return box(breite, hoehe) + " /Matrix [" + matrix + ']';
+}
+
 }  // namespace
 
 QByteArray _kreis(double cx, double cy, double r) {
@@ -64,7 +84,8 @@ QByteArray FeldAussehen::optionsKreis(double breite, double hoehe, bool an) {
     return inhalt;
 }
 
-qint64 FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse) {
+qint64 FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse,
+                                  int drehung) {
     const double y = (hoehe - 0.7 * groesse) / 2;
     if (!pdf_nachtrag::inWinAnsi(beschriftung)) {
         NachtragSchriften schriften({beschriftung}, false, "/Ein");
@@ -74,44 +95,32 @@ qint64 FeldAussehen::schaltflaeche(double breite, double hoehe, const QString& b
             const double x = std::max(2.0, (breite - schriften.breite(beschriftung) * groesse) / 2);
             const QByteArray inhalt =
                 grauesFeld(breite, hoehe) + " BT 0 g " + _z(x) + ' ' + _z(y) + " Td " + text + " ET";
-            return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + matrix() +
-                                              " /Resources << /Font <<" + eintraege + " >> >> /Length " +
-                                              QByteArray::number(inhalt.size()) + " >>",
+            return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " +
+                                              boxGedreht(breite, hoehe, drehung) + " /Resources << /Font <<" +
+                                              eintraege + " >> >> /Length " + QByteArray::number(inhalt.size()) +
+                                              " >>",
                                           inhalt));
         }
     }
     const double x = std::max(2.0, (breite - beschriftung.size() * groesse * 0.5) / 2);
     return ap(breite, hoehe,
               grauesFeld(breite, hoehe) + " BT 0 g /Helv " + _z(groesse) + " Tf " + _z(x) + ' ' + _z(y) + " Td " +
-                  pdf_nachtrag::winAnsiText(beschriftung) + " Tj ET");
+                  pdf_nachtrag::winAnsiText(beschriftung) + " Tj ET",
+              drehung);
 }
 
-QByteArray FeldAussehen::matrix() const {
-    // The viewer fits the turned box into the widget's rectangle, so no
-    // shift is needed.
-    switch (_drehung) {
-    case 90:
-        return " /Matrix [0 1 -1 0 0 0]";
-    case 180:
-        return " /Matrix [-1 0 0 -1 0 0]";
-    case 270:
-        return " /Matrix [0 -1 1 0 0 0]";
-    default:
-        return {};
-    }
-}
-
-qint64 FeldAussehen::ap(double breite, double hoehe, const QByteArray& inhalt) {
-    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + matrix() + " /Resources " +
+qint64 FeldAussehen::ap(double breite, double hoehe, const QByteArray& inhalt, int drehung) {
+    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + boxGedreht(breite, hoehe, drehung) +
+                                      " /Resources " +
                                       _ressourcen + " /Length " + QByteArray::number(inhalt.size()) + " >>",
                                   inhalt));
 }
 
-qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& wert) {
+qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& wert, int drehung) {
     const std::optional<JpegBild> bild = formular::bildfeldLesen(wert);
     // An image without pixels or without data cannot be drawn into the field.
     if (!bild || bild->breite <= 0 || bild->hoehe <= 0 || bild->jpeg.isEmpty())
-        return ap(breite, hoehe, {});
+        return ap(breite, hoehe, {}, drehung);
     const qint64 bildObjekt = _aenderungen.neu(
         strom("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(bild->breite) + " /Height " +
                   QByteArray::number(bild->hoehe) +
@@ -123,7 +132,7 @@ qint64 FeldAussehen::bildAussehen(double breite, double hoehe, const QString& we
     const double h = bild->hoehe * s;
     const QByteArray inhalt = "q " + _z(w) + " 0 0 " + _z(h) + ' ' + _z((breite - w) / 2) + ' ' +
                               _z((hoehe - h) / 2) + " cm /Bild Do Q";
-    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + box(breite, hoehe) + matrix() +
+    return _aenderungen.neu(strom("<< /Type /XObject /Subtype /Form /BBox " + boxGedreht(breite, hoehe, drehung) +
                                       " /Resources << /XObject << /Bild " + QByteArray::number(bildObjekt) +
                                       " 0 R >> >> /Length " + QByteArray::number(inhalt.size()) + " >>",
                                   inhalt));

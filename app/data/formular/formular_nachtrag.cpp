@@ -361,8 +361,28 @@ std::pair<QByteArray, QList<double>> platzhalterRechteck(const QByteArray& dict)
     return {dict.sliced(auf + 1, dict.indexOf(']', auf) - auf - 1), zahlen};
 }
 
-// The page's /Rotate, its own or the nearest ancestor's, as 0, 90, 180 or
-// 270; 0 when it is none of these.
+// Quarter turns (0 to 3) of an entry holding degrees, or quarter turns
+// written as a string by the placeholder: 0 without one, for a value that
+// is no number or not a multiple of 90 degrees.
+int viertelDrehung(QByteArrayView dict, QByteArrayView schluessel) {
+    if (dict.isEmpty())
+        return 0;
+    const std::optional<QByteArray> wert = pdf_nachtrag::eintragWert(dict, schluessel);
+    if (!wert)
+        return 0;
+    bool ok = false;
+    if (wert->startsWith('(') || (wert->startsWith('<') && !wert->startsWith("<<"))) {
+        const int viertel = pdf_nachtrag::textNach(dict, schluessel).value_or(QString()).toInt(&ok);
+        return ok && viertel >= 0 && viertel < 4 ? viertel : 0;
+    }
+    const double grad = wert->trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(grad) || std::fmod(grad, 90) != 0)
+        return 0;
+    return int(std::fmod(std::fmod(grad, 360) + 360, 360) / 90);
+}
+
+// The quarter turns (0 to 3) of a page's /Rotate, its own or the nearest
+// ancestor's; 0 when it is no multiple of 90.
 int seitenDrehung(const PdfRoh& roh, qint64 seite) {
     QSet<qint64> gesehen;
     std::optional<qint64> knoten = seite;
@@ -372,12 +392,8 @@ int seitenDrehung(const PdfRoh& roh, qint64 seite) {
         const std::optional<QByteArray> dict = roh.dict(*knoten);
         if (!dict)
             return 0;
-        if (const std::optional<QByteArray> wert = pdf_nachtrag::eintragWert(*dict, "/Rotate")) {
-            bool ok = false;
-            const qint64 grad = wert->trimmed().toLongLong(&ok);
-            const qint64 rest = ok ? ((grad % 360) + 360) % 360 : 0;
-            return rest % 90 == 0 ? int(rest) : 0;
-        }
+        if (pdf_nachtrag::eintragWert(*dict, "/Rotate"))
+            return viertelDrehung(*dict, "/Rotate");
         knoten = PdfRoh::verweis(*dict, "/Parent");
     }
     return 0;
@@ -396,11 +412,16 @@ QByteArray aktionText(const QString& aktion) {
 
 // The keys of a new field after its widget head, with their appearances
 // made; radio buttons join their group.
-QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, double hoehe, FeldAussehen& aussehen,
-                          PdfAenderungen& aenderungen, QMap<QString, OptionsGruppe>& gruppen,
+QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, double hoehe, int drehung,
+                          FeldAussehen& aussehen, PdfAenderungen& aenderungen, QMap<QString, OptionsGruppe>& gruppen,
                           QList<QString>& gruppenFolge) {
+    // On a page shown turned the field is drawn upright as the user sees
+    // it: its appearances are laid out in the turned box and turned back
+    // into the page, and /R tells readers that build their own.
+    if (drehung % 2)
+        std::swap(breite, hoehe);
     const QByteArray rahmen =
-        "/BC [0.45 0.45 0.45]" + (aussehen.drehung() ? " /R " + QByteArray::number(aussehen.drehung()) : QByteArray());
+        "/BC [0.45 0.45 0.45]" + (drehung ? " /R " + QByteArray::number(drehung * 90) : QByteArray());
     const QByteArray name = pdf_nachtrag::pdfText(feld.name);
     const QByteArray groesse = feld.schriftgroesse > 0 ? _z(feld.schriftgroesse) : QByteArray("0");
     const auto flags = [](qint64 ff) { return ff ? " /Ff " + QByteArray::number(ff) : QByteArray(); };
@@ -412,16 +433,16 @@ QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, do
     case FeldTyp::kontrollkaestchen: {
         const QByteArray anName = pdf_nachtrag::pdfName(feld.exportwert);
         const QByteArray zustand = feld.wert == feld.exportwert ? anName : QByteArray("/Off");
-        const qint64 an = aussehen.ap(breite, hoehe, FeldAussehen::haekchen(breite, hoehe, true));
-        const qint64 aus = aussehen.ap(breite, hoehe, FeldAussehen::haekchen(breite, hoehe, false));
+        const qint64 an = aussehen.ap(breite, hoehe, FeldAussehen::haekchen(breite, hoehe, true), drehung);
+        const qint64 aus = aussehen.ap(breite, hoehe, FeldAussehen::haekchen(breite, hoehe, false), drehung);
         return " /FT /Btn" + flags(feld.pflicht ? 2 : 0) + " /T " + name + " /V " + zustand + " /AS " + zustand +
                " /DA (/ZaDb 0 Tf 0 g) /MK << " + rahmen + " /BG [1 1 1] /CA (4) >>" + zweiAp(anName, an, aus);
     }
     case FeldTyp::optionsfeld: {
         const QByteArray anName = pdf_nachtrag::pdfName(feld.exportwert);
         const bool gewaehlt = feld.wert == feld.exportwert;
-        const qint64 an = aussehen.ap(breite, hoehe, FeldAussehen::optionsKreis(breite, hoehe, true));
-        const qint64 aus = aussehen.ap(breite, hoehe, FeldAussehen::optionsKreis(breite, hoehe, false));
+        const qint64 an = aussehen.ap(breite, hoehe, FeldAussehen::optionsKreis(breite, hoehe, true), drehung);
+        const qint64 aus = aussehen.ap(breite, hoehe, FeldAussehen::optionsKreis(breite, hoehe, false), drehung);
         if (!gruppen.contains(feld.name)) {
             // The group's field is filled in once all its kids are known.
             gruppen.insert(feld.name, {aenderungen.neu("<< >>"), {}, false, "/Off"});
@@ -440,31 +461,32 @@ QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, do
         QByteArrayList optionen;
         for (const QString& option : feld.optionen)
             optionen << pdf_nachtrag::pdfText(option);
-        const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::weissesFeld(breite, hoehe));
+        const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::weissesFeld(breite, hoehe), drehung);
         return " /FT /Ch" + flags((feld.typ == FeldTyp::menue ? 131072 : 0) + (feld.pflicht ? 2 : 0)) + " /T " +
                name + " /Opt [" + optionen.join(' ') + "] /V () /DA (/Helv " + groesse + " Tf 0 g) /MK << " +
                rahmen + " /BG [1 1 1] >>" + eineAp(n);
     }
     case FeldTyp::bild: {
-        const qint64 n = aussehen.bildAussehen(breite, hoehe, feld.wert);
+        const qint64 n = aussehen.bildAussehen(breite, hoehe, feld.wert, drehung);
         return " /FT /Btn /Ff 65536 /T " + name + " /MK << " + rahmen + " >> /VelmorBildfeld (1)" + eineAp(n);
     }
     case FeldTyp::barcode: {
-        const qint64 n = aussehen.bildAussehen(breite, hoehe, feld.wert);
+        const qint64 n = aussehen.bildAussehen(breite, hoehe, feld.wert, drehung);
         return " /FT /Btn /Ff 65537 /T " + name + " /VelmorBarcode " +
-               pdf_nachtrag::pdfText(formular::barcodeMarke(feld)) + eineAp(n);
+               pdf_nachtrag::pdfText(formular::barcodeMarke(feld)) +
+               (drehung ? " /MK << /R " + QByteArray::number(drehung * 90) + " >>" : QByteArray()) + eineAp(n);
     }
     case FeldTyp::schaltflaeche: {
         const QString beschriftung = feld.beschriftung.isEmpty() ? QStringLiteral("OK") : feld.beschriftung;
         const double g = schaltflaechenGroesse(feld, hoehe);
-        const qint64 n = aussehen.schaltflaeche(breite, hoehe, beschriftung, g);
+        const qint64 n = aussehen.schaltflaeche(breite, hoehe, beschriftung, g, drehung);
         return " /FT /Btn /Ff 65536 /T " + name + " /DA (/Helv " + _z(g) + " Tf 0 g) /MK << " + rahmen +
                " /BG [0.85 0.85 0.85] /CA " + pdf_nachtrag::pdfText(beschriftung) + " >> " +
                aktionText(feld.aktion) + "/VelmorAktion " + pdf_nachtrag::pdfText(feld.aktion) +
                " /VelmorBeschriftung " + pdf_nachtrag::pdfText(beschriftung) + eineAp(n);
     }
     case FeldTyp::unterschrift: {
-        const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::rand(breite, hoehe));
+        const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::rand(breite, hoehe), drehung);
         return " /FT /Sig" + flags(feld.pflicht ? 2 : 0) + " /T " + name + " /MK << " + rahmen + " >>" + eineAp(n);
     }
     case FeldTyp::text:
@@ -472,7 +494,7 @@ QByteArray feldSchluessel(const FormFeld& feld, qint64 nummer, double breite, do
     case FeldTyp::unbekannt:
         break;
     }
-    const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::weissesFeld(breite, hoehe));
+    const qint64 n = aussehen.ap(breite, hoehe, FeldAussehen::weissesFeld(breite, hoehe), drehung);
     QByteArray schluessel = " /FT /Tx /T " + name + " /V ()" + flags((feld.mehrzeilig ? 4096 : 0) + (feld.pflicht ? 2 : 0));
     if (feld.typ == FeldTyp::datum)
         schluessel += " /VelmorTyp (Datum)";
@@ -744,7 +766,10 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
         const auto zahl = [&](int i) { return woerter[i].toDouble(); };
         const double breite = std::abs(zahl(2) - zahl(0));
         const double hoehe = std::abs(zahl(3) - zahl(1));
-        const qint64 bild = aussehen.bildAussehen(breite, hoehe, bildWerte.value(*name));
+        // A widget turned by /MK /R shows its image upright in its turned box.
+        const int drehung = viertelDrehung(pdf_nachtrag::eintragWert(w.text, "/MK").value_or(QByteArray()), "/R");
+        const qint64 bild = drehung % 2 ? aussehen.bildAussehen(hoehe, breite, bildWerte.value(*name), drehung)
+                                        : aussehen.bildAussehen(breite, hoehe, bildWerte.value(*name), drehung);
         QByteArray text = aenderungen.dict(w.nummer).value_or(w.text);
         // The old appearance goes whatever its form: the field shows one image.
         text = pdf_nachtrag::ohneEintrag(text, "/AP").value_or(QString::fromLatin1(text).remove(nurNormal).toLatin1());
@@ -770,14 +795,13 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
         QByteArray kopf = "/Type /Annot /Subtype /Widget /F 4 /Rect [" + rechteck + "]";
         if (p.seite)
             kopf += " /P " + verweisText(*p.seite);
-        // On a turned page the field turns with it, so that its reader sees
-        // it upright: its width and height are those on the screen.
-        const int drehung = p.seite ? seitenDrehung(roh, *p.seite) : 0;
-        aussehen.drehungSetzen(drehung);
-        const bool quer = drehung == 90 || drehung == 270;
-        const QByteArray schluessel = feldSchluessel(**feld, p.nummer, quer ? hoehe : breite, quer ? breite : hoehe,
+        // The turn the editor noted on the placeholder, else the page's own
+        // (inherited) /Rotate: a field on a turned page is drawn upright.
+        int drehung = viertelDrehung(p.text, "/VelmorDrehung");
+        if (!drehung && p.seite)
+            drehung = seitenDrehung(roh, *p.seite);
+        const QByteArray schluessel = feldSchluessel(**feld, p.nummer, breite, hoehe, drehung,
                                                      aussehen, aenderungen, gruppen, gruppenFolge);
-        aussehen.drehungSetzen(0);
         // A radio button is listed through its group.
         if ((*feld)->typ != FeldTyp::optionsfeld)
             felder.append(p.nummer);
@@ -849,12 +873,6 @@ PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, 
         // would be a second key of the same name.
         const QByteArray ohne =
             pdf_nachtrag::ohneEintrag(*dict, "/Tabs").value_or(QString::fromLatin1(*dict).remove(altEintrag).toLatin1());
-        if (name.isEmpty()) {
-            // No order: only the pages that held one change.
-            if (ohne != *dict)
-                aenderungen.setzen(seite, ohne);
-            continue;
-        }
         aenderungen.setzen(seite, pdf_nachtrag::mitEintraegen(ohne, "/Tabs " + reihenfolge));
     }
     return aenderungen.nachtrag();

@@ -121,8 +121,7 @@ std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayVi
 
 // Every page dictionary gets the field tab order /Tabs `name` ("R" rows,
 // "C" columns, "S" the structure order), replacing the one it had. Pages
-// that cannot be read are left out; empty when no page can be. An empty
-// `name` takes the order away: the pages that held a /Tabs lose it. A
+// that cannot be read are left out; empty when no page can be. A
 // FormatFehler means the file could not be read (keep the bytes).
 // `seitenzahl` as for struktur_nachtrag::lesezeichenSchreiben.
 PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, std::optional<qsizetype> seitenzahl = std::nullopt);
@@ -132,8 +131,10 @@ PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, 
 std::optional<QByteArray> _anZustand(QByteArrayView dict);
 
 // Appearance streams of form fields, stored as new objects of one pass.
-// W and H are the field's width and height; all drawing is in the field's
-// own space.
+// W and H are the field's width and height as the user sees it; all
+// drawing is in the field's own space. `drehung` quarter turns
+// counter-clockwise carry that space into the page: those of the page's
+// /Rotate, so that a field on a page shown turned reads upright.
 class FeldAussehen {
 public:
     // `ressourcen`: the resources of every appearance ("<< /Font << /Helv …
@@ -142,19 +143,10 @@ public:
         : _aenderungen(aenderungen), _ressourcen(std::move(ressourcen)) {}
 
     // A form XObject around the content; its object number.
-    qint64 ap(double breite, double hoehe, const QByteArray& inhalt);
-    // The turn (0, 90, 180 or 270, counter-clockwise) of the appearances
-    // made from now on: a field on a turned page is drawn upright for its
-    // reader, in a box of its width and height as the reader sees them
-    // (the widget's /MK /R).
-    void drehungSetzen(int grad) { _drehung = grad; }
-    int drehung() const { return _drehung; }
+    qint64 ap(double breite, double hoehe, const QByteArray& inhalt, int drehung = 0);
     // The image of an image or barcode field, whole and centred; an empty
     // form when the value is no readable image.
-    qint64 bildAussehen(double breite, double hoehe, const QString& wert);
-    // A grey push button with its caption centred; a caption the standard
-    // fonts lack characters for is set in embedded installed fonts.
-    qint64 schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse);
+    qint64 bildAussehen(double breite, double hoehe, const QString& wert, int drehung = 0);
 
     // Contents.
     static QByteArray rand(double breite, double hoehe);
@@ -162,13 +154,11 @@ public:
     static QByteArray grauesFeld(double breite, double hoehe);
     static QByteArray haekchen(double breite, double hoehe, bool an);
     static QByteArray optionsKreis(double breite, double hoehe, bool an);
+    qint64 schaltflaeche(double breite, double hoehe, const QString& beschriftung, double groesse, int drehung = 0);
 
 private:
     PdfAenderungen& _aenderungen;
     QByteArray _ressourcen;
-    int _drehung = 0;
-
-    QByteArray matrix() const;
 };
 
 // A closed circle of four Bézier segments, counter-clockwise from its

@@ -15,6 +15,7 @@
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
 #include "data/umwandlung/export.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/ansicht_steuerung.h"
 #include "plattform/zukunft_ablauf.h"
@@ -49,10 +50,8 @@ namespace {
 QString gekuerztSatz(const QStringList& eintraege, const QString& trenner) {
     if (eintraege.isEmpty())
         return {};
-    QString liste = eintraege.mid(0, 8).join(trenner);
-    if (eintraege.size() > 8)
-        liste += QStringLiteral(" …");
-    return QStringLiteral(". ") + sprache::tr("Auf die Höchstlänge des Feldes gekürzt: {0}", {liste});
+    return QStringLiteral(". ") +
+           sprache::tr("Auf die Höchstlänge des Feldes gekürzt: {0}", {sprache::aufzaehlung(eintraege, 8, trenner)});
 }
 
 constexpr int automatischSeiten = 30;
@@ -373,8 +372,8 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                                    ? QString()
                                                    : QStringLiteral(". ") +
                                                          sprache::tr("Nicht gespeichert: {0}",
-                                                                     {unvollstaendig->mid(0, 8).join(
-                                                                         QStringLiteral("; "))})));
+                                                                     {sprache::aufzaehlung(*unvollstaendig, 8,
+                                                                                           QStringLiteral("; "))})));
                                   });
                           })
                           .then([](bool) {});
@@ -726,7 +725,7 @@ QFuture<void> EditorFormular::_schaltflaecheAusfuehren(const FormFeldZeiger& fel
         return zukunft::fertig();
     }
     return frage_dialog::fragen(_k.dialogEltern(), {.titel = sprache::tr("Webseite öffnen?"),
-                                                    .text = adresse.toString(),
+                                                    .text = sprache::adresseZumFragen(adresse),
                                                     .bestaetigen = sprache::tr("Öffnen"),
                                                     .schluessel = QStringLiteral("webseite_ok"),
                                                     .name = QStringLiteral("webseite_dialog")})

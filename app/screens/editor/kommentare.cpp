@@ -58,8 +58,9 @@ bool erlaubtesSchema(const QUrl& url) {
 
 QString sicherheitsText() { return sprache::tr("Dieser Link wird aus Sicherheitsgründen nicht geöffnet"); }
 
-QFuture<bool> linkFragen(QWidget* kontext, const QString& adresse) {
-    return frage_dialog::fragen(kontext, {sprache::tr("Link öffnen?"), adresse, sprache::tr("Öffnen"),
+// Asks before an outside address opens, naming it as it will be opened.
+QFuture<bool> linkFragen(QWidget* kontext, const QUrl& url) {
+    return frage_dialog::fragen(kontext, {sprache::tr("Link öffnen?"), sprache::adresseZumFragen(url), sprache::tr("Öffnen"),
                                           QStringLiteral("link_oeffnen"), QStringLiteral("link_dialog")});
 }
 
@@ -139,7 +140,7 @@ zukunft::Ablauf<void> EditorKommentare::_linkAntippen(PdfLink link) {
         co_return;
     }
     const QPointer<QWidget> selbst(_k.dialogEltern());
-    const QFuture<bool> f = linkFragen(_k.dialogEltern(), link.uri);
+    const QFuture<bool> f = linkFragen(_k.dialogEltern(), url);
     const bool ja = co_await zukunft::warten(f);
     if (!selbst || !ja)
         co_return;
@@ -186,7 +187,7 @@ zukunft::Ablauf<void> EditorKommentare::_linkAnmerkung(AnmerkungPtr a) {
         _k._meldung(sicherheitsText());
         co_return;
     }
-    const QFuture<bool> f = linkFragen(_k.dialogEltern(), ziel);
+    const QFuture<bool> f = linkFragen(_k.dialogEltern(), url);
     const bool ja = co_await zukunft::warten(f);
     if (!selbst || !ja)
         co_return;

@@ -6,6 +6,7 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "data/konformitaet/verschluesseln.h"
+#include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/kennwort_dialog.h"
@@ -94,7 +95,7 @@ zukunft::Ablauf<void> EditorSchuetzen::_kennwort() {
             {.titel = sprache::tr("Signaturen werden ungültig"),
              .text = sprache::tr("Der Kennwortschutz verschlüsselt beim Speichern die ganze Datei. Dabei werden diese "
                                  "Signaturen ungültig: {0}. Trotzdem schützen?",
-                                 {signaturen.join(QStringLiteral(", "))}),
+                                 {sprache::aufzaehlung(signaturen)}),
              .bestaetigen = sprache::tr("Trotzdem schützen"),
              .schluessel = QStringLiteral("kennwort_signaturen_ok"),
              .name = QStringLiteral("kennwort_signaturen_frage")});

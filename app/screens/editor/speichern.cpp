@@ -149,9 +149,7 @@ QFuture<bool> EditorSpeichern::_pflichtfelderPruefen() {
     const QStringList namen = _leerePflichtfelder();
     if (namen.isEmpty())
         return QtFuture::makeReadyFuture(true);
-    QString liste = namen.mid(0, 8).join(QStringLiteral(", "));
-    if (namen.size() > 8)
-        liste += QStringLiteral(" …");
+    const QString liste = sprache::aufzaehlung(namen);
     return frage_dialog::fragen(_k.dialogEltern(),
                                 {.titel = sprache::tr("Pflichtfelder leer"),
                                  .text = sprache::tr("Diese Pflichtfelder sind noch nicht ausgefüllt: {0}", {liste}),
@@ -219,7 +217,7 @@ QFuture<bool> EditorSpeichern::_vorDemSpeichern() {
                       selbst, {.titel = sprache::tr("Signaturen werden ungültig"),
                                       .text = sprache::tr("Dieses Speichern schreibt die Seiten neu. Dabei werden diese "
                                                           "Signaturen ungültig: {0}. Trotzdem speichern?",
-                                                          {signaturen.join(QStringLiteral(", "))}),
+                                                          {sprache::aufzaehlung(signaturen)}),
                                       .bestaetigen = sprache::tr("Trotzdem speichern"),
                                       .schluessel = QStringLiteral("signaturen_brechen"),
                                       .name = QStringLiteral("signaturen_frage")});

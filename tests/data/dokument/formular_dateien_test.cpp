@@ -638,3 +638,43 @@ TEST(FormularDateien, NeueObjekteNehmenKeineNummerEinesVerwaistenVerweises) {
         test::warteAuf(m->dispose());
     }
 }
+
+// New fields on pages shown turned (/Rotate 90 and 270, the media box not at
+// 0 0) read upright in every viewer, as the editor draws them: a push
+// button's caption and a text field's value run across the turned page, as
+// wide as the field the user drew, not up its side.
+TEST(FormularDateien, NeueFelderAufGedrehtenSeitenLesenSichAufrecht) {
+    auto m = test::warteAuf(dokument_laden::oeffnen(
+        test::pdfAusNummerierten({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [100 200 400 700] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Rotate 90 >>"},
+            {4, "<< /Type /Page /Parent 2 0 R /Rotate 90 >>"},
+            {5, "<< /Type /Page /Parent 2 0 R /Rotate 270 >>"},
+        }),
+        "Quer.pdf", {}));
+    // 30 × 200 points in the page: 200 wide and 30 high as the page is shown.
+    const PdfRechteck quer{100, 100, 130, 300};
+    formular_bearbeitung::feldHinzufuegen(*m, 0, neu("Knopf", FeldTyp::schaltflaeche, quer, {}, "OKOKOKOK"));
+    formular_bearbeitung::feldHinzufuegen(*m, 1, neu("Name", FeldTyp::text, quer));
+    formular_bearbeitung::feldHinzufuegen(*m, 2, neu("Ort", FeldTyp::text, quer));
+    formular_bearbeitung::feldWerteSetzen(*m, {{"Name", "WWWWWWWWWW"}, {"Ort", "WWWWWWWWWW"}});
+    const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+    EXPECT_EQ(test::qpdfPruefen(pdf).first, 0);
+
+    for (int seite = 1; seite <= 3; ++seite) {
+        SCOPED_TRACE(seite);
+        const QImage bild = QImage::fromData(test::seiteGerendert(pdf, seite, 72));
+        ASSERT_FALSE(bild.isNull());
+        ASSERT_GT(bild.width(), bild.height()) << "the page is shown turned";
+        // The black of the text, not the grey of the field's frame.
+        QRect schwarz;
+        for (int y = 0; y < bild.height(); ++y)
+            for (int x = 0; x < bild.width(); ++x)
+                if (qGray(bild.pixel(x, y)) < 60)
+                    schwarz |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(schwarz.isEmpty());
+        EXPECT_GT(schwarz.width(), 3 * schwarz.height()) << schwarz.width() << "×" << schwarz.height();
+    }
+    test::warteAuf(m->dispose());
+}

@@ -301,7 +301,7 @@ TEST(FormularNachtrag, FeldAufGedrehterSeiteStehtAufrecht) {
     const QByteArray gedreht = objekt(neu, 5);
     EXPECT_TRUE(gedreht.contains("/MK << /BC [0.45 0.45 0.45] /R 90 /BG")) << gedreht.toStdString();
     const qint64 ap = *PdfRoh::verweis(*pdf_nachtrag::eintragWert(gedreht, "/AP"), "/N");
-    EXPECT_TRUE(strom(neu, ap).contains("/BBox [0 0 100 20] /Matrix [0 1 -1 0 0 0]")) << strom(neu, ap).toStdString();
+    EXPECT_TRUE(strom(neu, ap).contains("/BBox [0 0 100 20] /Matrix [0 1 -1 0 20 0]")) << strom(neu, ap).toStdString();
     // The caption is laid out along the long side, as on the screen.
     EXPECT_TRUE(strom(neu, ap).contains(" 44.5 6.15 Td (OK) Tj")) << strom(neu, ap).toStdString();
     const QByteArray aufrecht = objekt(neu, 6);
