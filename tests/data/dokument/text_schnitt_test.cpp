@@ -88,6 +88,15 @@ TEST(TextSchnitt, BleibtWennDieEngineDieSeiteNeuSchreibt) {
     }
 }
 
+TEST(TextSchnitt, EineAenderungOhneGueltigesObjektLaesstDenInhalt) {
+    const QByteArray pdf = schnittSeite();
+    auto m = test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("schnitt.pdf")));
+    test::warteAuf(umschreiben::objekteAendern(*m, 0, {{.dx = 5, .index = 99}}));
+    const SpeicherErgebnis gespeichert = test::warteAuf(dokument_speichern::speichern(*m));
+    EXPECT_EQ(test::seitenInhalt(gespeichert.pdf, 1), test::seitenInhalt(pdf, 1));
+    test::warteAuf(m->dispose());
+}
+
 TEST(TextSchnitt, GruppenSchneidenNacheinanderUndFolgendeObjekteTeilenIhrenSchnitt) {
     // As the engine writes marked objects: group 1 (its text twice, as a
     // page saved before holds it) clips the text of group 2 (one without a
