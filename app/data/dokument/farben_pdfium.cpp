@@ -2,6 +2,7 @@
 #include "data/dokument/farben_pdfium.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/text_schnitt.h"
 #include "data/seitentext/text_aendern_pdfium.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -90,7 +91,10 @@ public:
             // one of them. Such a page is not written by the engine; its
             // content streams are rewritten by the pass over the saved file
             // (when the caller runs it), its images are counted as left.
-            if (anmerkungen_schreiben::_schriftNamenDoppelt(seite.get())) {
+            // Nor is a page with clipping text: the engine writes no clip
+            // of text, and what the text clipped would fill its whole area.
+            if (anmerkungen_schreiben::_schriftNamenDoppelt(seite.get()) ||
+                anmerkungen_schreiben::_textSchneidet(seite.get())) {
                 const int n = _pd.FPDFPage_CountObjects(seite.get());
                 for (int i = 0; i < n; ++i)
                     zaehlen(_pd.FPDFPage_GetObject(seite.get(), i), zaehlung);

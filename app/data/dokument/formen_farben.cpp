@@ -1,6 +1,7 @@
 // Colour operators of form content streams rewritten in place.
 #include "data/dokument/formen_farben.h"
 
+#include "data/pdf/inhalt_strom.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
 #include "kern/fehler.h"
@@ -299,17 +300,9 @@ private:
     // Every content stream of the page, and every form it draws.
     void seiteUmschreiben(qint64 seite) {
         const std::shared_ptr<const PdfDict> d = _objekte.dict(PdfVerweis{seite});
-        const PdfWert* inhalte = d ? d->wert("/Contents") : nullptr;
-        if (!inhalte)
+        if (!d || !d->wert("/Contents"))
             return;
-        QList<qint64> stroeme;
-        if (const std::optional<PdfVerweis> v = inhalte->verweis(); v && _objekte.istStrom(v->nummer)) {
-            stroeme.append(v->nummer);
-        } else if (const std::shared_ptr<const PdfListe> liste = _objekte.array(*inhalte)) {
-            for (const PdfWert& w : *liste)
-                if (const std::optional<PdfVerweis> teil = w.verweis())
-                    stroeme.append(teil->nummer);
-        }
+        const QList<qint64> stroeme = inhalt_strom::seitenStroeme(_objekte, seite);
         const std::shared_ptr<const PdfDict> ressourcen = ressourcenVon(seite);
         // The streams are one content: operands a stream leaves open move to
         // the start of the next one, and the streams they join are written

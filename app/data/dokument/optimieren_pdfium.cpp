@@ -3,6 +3,7 @@
 
 #include "data/dokument/farben_pdfium.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/text_schnitt.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -174,22 +175,22 @@ OptimierungsErgebnis _optimierenImHintergrund(FPDF_DOCUMENT dokument, const QLis
     // An image used more than once (the same stream, or equal raw data)
     // stays wherever it occurs: a new encoding per use would store it many
     // times over.
-    const auto jedeSeite = [&](const std::function<void(FPDF_PAGE)>& schritt) {
+    const auto jedeSeite = [&](const std::function<void(FPDF_PAGE, int)>& schritt) {
         for (const int index : seiten) {
             if (index < 0 || index >= anzahl)
                 continue;
             EngineSeite seite(dokument, index);
             if (seite)
-                schritt(seite.get());
+                schritt(seite.get(), index);
         }
     };
     QHash<QString, int> vorkommen;
-    jedeSeite([&](FPDF_PAGE seite) {
+    jedeSeite([&](FPDF_PAGE seite, int) {
         for (FPDF_PAGEOBJECT bild : bilderDerSeite(seite))
             ++vorkommen[kennung(bild)];
     });
     EngineArena arena;
-    jedeSeite([&](FPDF_PAGE seite) {
+    jedeSeite([&](FPDF_PAGE seite, int index) {
         bool geaendert = false;
         for (FPDF_PAGEOBJECT bild : bilderDerSeite(seite)) {
             const QString k = kennung(bild);
@@ -203,8 +204,10 @@ OptimierungsErgebnis _optimierenImHintergrund(FPDF_DOCUMENT dokument, const QLis
         }
         // Only a page whose content changed is written anew: regenerating
         // costs a walk over the document's objects.
-        if (geaendert)
+        if (geaendert) {
+            anmerkungen_schreiben::_textSchnittVormerken(dokument, seite, index);
             pd.FPDFPage_GenerateContent(seite);
+        }
     });
     return ergebnis;
 }

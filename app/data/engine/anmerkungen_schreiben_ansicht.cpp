@@ -1,6 +1,8 @@
 // The view copy: a turned or thin-lined copy of the shown bytes for the
 // editor's display only.
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/text_schnitt.h"
+#include "data/engine/text_schnitt_nachtrag.h"
 
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
@@ -177,8 +179,10 @@ void _ansichtImHintergrund(FPDF_DOCUMENT dokument, int drehung, bool duenn) {
         const int anzahl = pd.FPDFPage_CountObjects(seite.get());
         for (int k = 0; k < anzahl; ++k)
             geaendert = _linienDuenn(pd.FPDFPage_GetObject(seite.get(), k)) || geaendert;
-        if (geaendert)
+        if (geaendert) {
+            _textSchnittVormerken(dokument, seite.get(), i);
             pd.FPDFPage_GenerateContent(seite.get());
+        }
     }
 }
 
@@ -193,7 +197,8 @@ QFuture<QByteArray> ansichtUmformen(const QByteArray& daten, int drehung, bool d
         daten, name,
         [viertel, duenn](FPDF_DOCUMENT dokument) {
             _ansichtImHintergrund(dokument, viertel, duenn);
-            const QByteArray kopie = ansicht_engine::ohneSchutzSpeichern(dokument);
+            const QByteArray kopie = text_schnitt::schnitteGesetzt(ansicht_engine::ohneSchutzSpeichern(dokument),
+                                                                   _textSchnittSeiten(dokument));
             return duenn ? formenDuenn(kopie) : kopie;
         },
         std::move(kennwoerter));

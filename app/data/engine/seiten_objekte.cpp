@@ -1,6 +1,7 @@
 #include "data/engine/seiten_objekte.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/text_schnitt.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ void _objekteAendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<
         // Deletions wait until every transform is done; each object once.
         std::vector<FPDF_PAGEOBJECT> weg;
         std::vector<bool> notiert(griffe.size(), false);
+        bool geaendert = false;
         for (const SeitenObjektAenderung& a : it.value()) {
             if (a.index < 0 || a.index >= anzahl || !griffe[size_t(a.index)])
                 continue;
@@ -71,6 +73,7 @@ void _objekteAendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<
             if (a.loeschen) {
                 if (!notiert[size_t(a.index)])
                     weg.push_back(objekt);
+                geaendert = true;
                 notiert[size_t(a.index)] = true;
                 continue;
             }
@@ -79,11 +82,16 @@ void _objekteAendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<
             const double f = a.faktor;
             pd.FPDFPageObj_Transform(objekt, f, 0, 0, f, (a.anker.x + u.x) * (1 - f) + a.dx,
                                      (a.anker.y + u.y) * (1 - f) + a.dy);
+            geaendert = true;
         }
         for (FPDF_PAGEOBJECT objekt : weg)
             if (pd.FPDFPage_RemoveObject(seite.get(), objekt)) {
                 EngineSeitenObjekt entfernt(objekt);  // the page gave it up: destroyed here
             }
+        // Marks make the engine write their streams: only on a page that
+        // changes.
+        if (geaendert)
+            _textSchnittVormerken(dokument, seite.get(), it.key());
         pd.FPDFPage_GenerateContent(seite.get());
     }
 }

@@ -268,5 +268,21 @@ QByteArray wertText(const PdfWert& w) { return pdf_objekte::pdfWertText(w); }
 bool istLeer(char c) { return istPdfLeer(c); }
 bool istTrenner(char c) { return istPdfTrenner(c); }
 
+QList<qint64> seitenStroeme(const PdfObjekte& objekte, qint64 seite) {
+    const std::shared_ptr<const PdfDict> d = objekte.dict(PdfVerweis{seite});
+    const PdfWert* inhalte = d ? d->wert("/Contents") : nullptr;
+    QList<qint64> stroeme;
+    if (!inhalte)
+        return stroeme;
+    if (const std::optional<PdfVerweis> v = inhalte->verweis(); v && objekte.istStrom(v->nummer)) {
+        stroeme.append(v->nummer);
+    } else if (const std::shared_ptr<const PdfListe> liste = objekte.array(*inhalte)) {
+        for (const PdfWert& w : *liste)
+            if (const std::optional<PdfVerweis> teil = w.verweis())
+                stroeme.append(teil->nummer);
+    }
+    return stroeme;
+}
+
 }  // namespace inhalt_strom
 }  // namespace velmor

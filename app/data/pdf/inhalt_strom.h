@@ -68,5 +68,9 @@ QByteArray wertText(const PdfWert& w);
 bool istLeer(char c);
 bool istTrenner(char c);
 
+// The content streams the page object names in /Contents, in drawing
+// order: one stream, or those of its array.
+QList<qint64> seitenStroeme(const PdfObjekte& objekte, qint64 seite);
+
 }  // namespace inhalt_strom
 }  // namespace velmor

@@ -5,6 +5,7 @@
 #include "data/seitentext/text_aenderung.h"
 #include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_pdfium.h"
+#include "data/seitentext/text_schnitt.h"
 #include "kern/fehler.h"
 #include "plattform/pdfium_bindungen.h"
 #include "plattform/engine_arbeiter.h"
@@ -178,6 +179,8 @@ SchriftErsetzung _ersetzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<QStri
             ++ergebnis.ersetzt;
             geaendert = true;
         }
+        if (geaendert)
+            _textSchnittVormerken(dokument, seite, i);
         if (geaendert && !pd.FPDFPage_GenerateContent(seite))
             throw ZustandsFehler(EngineArbeiter::speichernMeldung());
     }

@@ -3,6 +3,7 @@
 #include "data/seitentext/gleichnamige_schriften.h"
 #include "data/seitentext/inhalt_bewahren.h"
 #include "data/seitentext/text_pdfium.h"
+#include "data/seitentext/text_schnitt.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -1345,6 +1346,7 @@ QList<TextErgebnis> _aendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int
             continue;
         if (gleichnamig)
             _gleichnamigeMarkieren(dokument, seite.get());
+        _textSchnittVormerken(dokument, seite.get(), it.key());
         p.FPDFPage_GenerateContent(seite.get());
     }
     return ergebnis;

@@ -32,6 +32,8 @@
 #include "data/pdf/pdf_objekte.h"
 #include "data/pdf/pdf_objekte_zeichen.h"
 #include "data/dokument/gleichnamige_schriften_nachtrag.h"
+#include "data/engine/text_schnitt_nachtrag.h"
+#include "data/seitentext/text_schnitt.h"
 #include "data/struktur/seitenbeschriftung.h"
 #include "data/struktur/struktur_nachtrag.h"
 #include "data/ton/ton.h"
@@ -314,6 +316,19 @@ QSet<qint64> seitenInhalte(const PdfRoh& roh) {
         }
     }
     return nummern;
+}
+
+// The pages of the engine document whose clipping text the engine passes
+// marked; taken before the document is written or replaced.
+QFuture<QList<int>> schnittSeitenNehmen(qint64 handle) {
+    return EngineArbeiter::instanz().mitDokument(
+        handle, [](FPDF_DOCUMENT d) { return anmerkungen_schreiben::_textSchnittSeiten(d); });
+}
+
+void seitenDazu(QList<int>& seiten, const QList<int>& neue) {
+    for (const int s : neue)
+        if (!seiten.contains(s))
+            seiten.append(s);
 }
 
 bool istSchalter(FeldTyp typ) { return typ == FeldTyp::kontrollkaestchen || typ == FeldTyp::optionsfeld; }
@@ -955,7 +970,12 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             bilderErsetzt = bilderErsetzt || alsBild > 0;
             melden(bild->gezaehlt, alsBild);
         }
+        // Pages with clipping text the engine wrote anew get their clips
+        // back after the encoding.
+        QList<int> textSchnitt;
         if (bilderErsetzt && schwaerzung.isEmpty()) {
+            QFuture<QList<int>> markiert = schnittSeitenNehmen(handle);
+            seitenDazu(textSchnitt, co_await zukunft::warten(markiert));
             // A fresh document of what the pages reference leaves the old
             // image data behind (the redaction below makes its own).
             QFuture<qint64> f = EngineArbeiter::instanz().mitDokument(handle, [](FPDF_DOCUMENT d) {
@@ -967,6 +987,8 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             co_await zukunft::warten(getauscht);
         }
         if (!schwaerzung.isEmpty()) {
+            QFuture<QList<int>> markiert = schnittSeitenNehmen(handle);
+            seitenDazu(textSchnitt, co_await zukunft::warten(markiert));
             // What the cut removed would still sit in the engine's object
             // table (the old content streams, image data, annotations) and
             // be written with the file: the pass hands back a fresh
@@ -996,6 +1018,12 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         if (!groessen.isEmpty()) {
             QFuture<void> f = anmerkungen_schreiben::groesseInDokument(handle, groessen);
             co_await zukunft::warten(f);
+        }
+
+        {
+            QFuture<QList<int>> markiert = schnittSeitenNehmen(handle);
+            seitenDazu(textSchnitt, co_await zukunft::warten(markiert));
+            std::sort(textSchnitt.begin(), textSchnitt.end());
         }
 
         // ---- Step 6: encoding, without any security, so that the own
@@ -1085,6 +1113,10 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
         // listed first and then run one by one, so that no temporary of a
         // pass lives inside an await.
         QList<Schritt> schritte;
+        if (!textSchnitt.isEmpty())
+            schritte.append({sprache::tr("Beschnitt durch Text"), true, {}, [textSchnitt](const PdfRoh& r) {
+                                 return text_schnitt::schnitteSetzen(r, textSchnitt);
+                             }});
         // Text in fonts of one base name gets its own font again before any
         // other pass reads the pages; a save that cannot do that fails.
         if (!texte.isEmpty())
