@@ -3,6 +3,7 @@
 
 #include "data/dokument/farben_pdfium.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/gleichnamige_schriften.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -204,7 +205,7 @@ OptimierungsErgebnis _optimierenImHintergrund(FPDF_DOCUMENT dokument, const QLis
         // Only a page whose content changed is written anew: regenerating
         // costs a walk over the document's objects.
         if (geaendert)
-            pd.FPDFPage_GenerateContent(seite);
+            _seiteNeuSchreiben(dokument, seite);
     });
     return ergebnis;
 }

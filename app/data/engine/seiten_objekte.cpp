@@ -1,6 +1,7 @@
 #include "data/engine/seiten_objekte.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/gleichnamige_schriften.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ void _objekteAendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<
             if (pd.FPDFPage_RemoveObject(seite.get(), objekt)) {
                 EngineSeitenObjekt entfernt(objekt);  // the page gave it up: destroyed here
             }
-        pd.FPDFPage_GenerateContent(seite.get());
+        _seiteNeuSchreiben(dokument, seite.get());
     }
 }
 
