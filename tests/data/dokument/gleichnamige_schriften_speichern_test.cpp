@@ -6,6 +6,7 @@
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
+#include "data/dokument/text_probe.h"
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "data/seitentext/tabelle.h"
 #include "data/seitentext/text_aenderung.h"
@@ -94,6 +95,73 @@ TEST(GleichnamigeSchriftenSpeichern, JedeBearbeitungLaesstDieWoerterInIhrerSchri
                 erwartet << w;
         erwartet.sort();
         EXPECT_EQ(woerter(s.pdf, seite).join(" ").toStdString(), erwartet.join(" ").toStdString());
+        test::warteAuf(m->dispose());
+    }
+}
+
+namespace {
+
+QByteArray ascii85(const QByteArray& d) {
+    QByteArray aus;
+    for (qsizetype i = 0; i < d.size(); i += 4) {
+        const qsizetype n = std::min<qsizetype>(4, d.size() - i);
+        quint32 wert = 0;
+        for (int k = 0; k < 4; ++k)
+            wert = (wert << 8) | (k < n ? uchar(d[i + k]) : 0);
+        char gruppe[5];
+        for (int k = 4; k >= 0; --k, wert /= 85)
+            gruppe[k] = char('!' + wert % 85);
+        aus.append(gruppe, n + 1);
+    }
+    return aus + "~>";
+}
+
+QByteArray lauflaenge(const QByteArray& d) {
+    QByteArray aus;
+    for (qsizetype i = 0; i < d.size(); i += 100)
+        aus += char(std::min<qsizetype>(100, d.size() - i) - 1) + d.mid(i, 100);
+    return aus + char(128);
+}
+
+}  // namespace
+
+// Older producers write page content through other filters than Flate, or
+// through several. A changed line on such a page is written by the save
+// (which reads the page's own streams again after the engine wrote the
+// file), and the edit is not refused beforehand.
+TEST(GleichnamigeSchriftenSpeichern, AenderungAufSeiteMitAnderenFilternWirdGeschrieben) {
+    const QByteArray inhalt = "BT /F1 12 Tf 72 700 Td (Hallo Welt) Tj ET BT /F1 12 Tf 72 650 Td (Zweite Zeile) Tj ET";
+    const struct {
+        const char* filter;
+        QByteArray daten;
+    } faelle[] = {
+        {"/ASCIIHexDecode", inhalt.toHex() + ">"},
+        {"/A85", ascii85(inhalt)},
+        {"/RunLengthDecode", lauflaenge(inhalt)},
+        {"[/ASCII85Decode /FlateDecode]", ascii85(qCompress(inhalt).mid(4))},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.filter);
+        const QByteArray pdf = test::pdfAusNummerierten({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> "
+                "/Contents 5 0 R >>"},
+            {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
+            {5, "<< /Length " + QByteArray::number(f.daten.size()) + " /Filter " + f.filter + " >>\nstream\n" + f.daten +
+                    "\nendstream"},
+        });
+        ASSERT_EQ(test::pdftotext(pdf).first.simplified(), "Hallo Welt Zweite Zeile");
+        const auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "filter.pdf"));
+        const qint64 handle = m->quellen().first()->handle();
+        const auto r = text_aenderung::ersetzenAenderungen(test::warteAuf(anmerkungen_schreiben::textZeilenLesen(handle, 1)),
+                                                           "Welt", "Erde", true, true);
+        ASSERT_EQ(r.treffer, 1);
+        const SchriftVorschau v = test::warteAuf(text_probe::aenderungPruefen(handle, 1, r.aenderungen.first()));
+        EXPECT_EQ(v.fehler.toStdString(), "");
+        anmerkungs_bearbeitung::textAendern(*m, 0, r.aenderungen.first());
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_EQ(test::pdftotext(s.pdf).first.simplified(), "Hallo Erde Zweite Zeile");
         test::warteAuf(m->dispose());
     }
 }
