@@ -905,8 +905,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             zeichenNennen(stand->ohneZeichen, ohne);
         }
         if (!erkannt.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt, auftrag.schrift);
-            co_await zukunft::warten(f);
+            QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt, auftrag.schrift);
+            const QList<TextErgebnis> ohne = co_await zukunft::warten(f);
+            zeichenNennen(stand->ohneZeichen, ohne);
         }
         if (ueberlagern) {
             QFuture<void> f = anmerkungen_schreiben::ueberlagernInDokument(handle, ueberlagern->ueberlagerung);
