@@ -4,6 +4,7 @@
 
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
 #include "data/pdf/pdf_objekte.h"
+#include "data/schwaerzen/bild_proben.h"
 #include "data/seitentext/gleichnamige_schriften.h"
 #include "kern/fehler.h"
 
@@ -415,8 +416,9 @@ void ressourcenSchreiben(PdfAenderungen& a, const SchriftRessourcen& r, const QB
     a.setzen(r.seite, *neueSeite);
 }
 
-// The data of a content stream, inflated; none for a filter other than
-// Flate or a stream that cannot be read.
+// The data of a content stream through its filters (as producers write
+// them: Flate, LZW, ASCII hex and base-85, run length, one after the
+// other); none for another filter or a stream that cannot be read.
 std::optional<QByteArray> stromDaten(const PdfRoh& roh, qint64 nummer) {
     const std::optional<QByteArray> roh_ = roh.objektRoh(nummer);
     if (!roh_)
@@ -454,14 +456,22 @@ std::optional<QByteArray> stromDaten(const PdfRoh& roh, qint64 nummer) {
     if (stop < start)
         return std::nullopt;
     const QByteArray daten = roh_->mid(start, stop - start);
-    const std::optional<QByteArray> filter = pdf_nachtrag::eintragWert(dict, "/Filter");
-    if (!filter)
-        return daten;
-    if (filter->trimmed() != "/FlateDecode" && filter->trimmed() != "[/FlateDecode]" &&
-        filter->trimmed() != "[ /FlateDecode ]")
+    std::shared_ptr<const PdfDict> d;
+    try {
+        d = PdfParser(dict).wert().dict();
+    } catch (const FormatFehler&) {
+    }
+    if (!d)
         return std::nullopt;
     try {
-        return pdf_objekte::entpacken(daten, qint64(256) << 20);
+        QByteArray aus = daten;
+        for (const bild_proben::StromFilter& f : bild_proben::filterVon(*d)) {
+            std::optional<QByteArray> weiter = bild_proben::filterAnwenden(f, aus, qint64(256) << 20);
+            if (!weiter)
+                return std::nullopt;
+            aus = std::move(*weiter);
+        }
+        return aus;
     } catch (const Fehler&) {
         return std::nullopt;
     }

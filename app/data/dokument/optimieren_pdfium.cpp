@@ -4,6 +4,7 @@
 #include "data/dokument/farben_pdfium.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/seitentext/text_schnitt.h"
+#include "data/seitentext/gleichnamige_schriften.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -206,7 +207,7 @@ OptimierungsErgebnis _optimierenImHintergrund(FPDF_DOCUMENT dokument, const QLis
         // costs a walk over the document's objects.
         if (geaendert) {
             anmerkungen_schreiben::_textSchnittVormerken(dokument, seite, index);
-            pd.FPDFPage_GenerateContent(seite);
+            _seiteNeuSchreiben(dokument, seite);
         }
     });
     return ergebnis;

@@ -4,6 +4,8 @@
 #include "data/anmerkungen/anmerkung.h"
 #include "kern/fehler.h"
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/schriften_pdfium.h"
+#include "data/seitentext/text_aenderung.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <cmath>
@@ -46,13 +48,19 @@ double vorschub(const PdfiumBindungen& pd, FPDF_FONT schrift, FPDF_PAGEOBJECT te
 
 }  // namespace
 
-void _textebeneImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<OcrZeile>>& zeilen,
-                             const std::optional<QByteArray>& schrift) {
+QList<TextErgebnis> _textebeneImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<OcrZeile>>& zeilen,
+                                            const std::optional<QByteArray>& schrift, const SchriftDateien& dateien) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     EngineArena arena;
     EngineSchrift font = _schriftLaden(dokument, arena, false, schrift);
     if (!font)
         throw ZustandsFehler(speichernMeldung());
+    const QString eigene = _schriftName(font.get());
+    // Installed fonts for lines in a script the layer's font lacks (a scan
+    // in Russian, Greek, Japanese); the index is read only when one is
+    // needed, and a file goes in as the part the lines need.
+    std::optional<SchriftCache> weitere;
+    QList<TextErgebnis> ohne;
     for (auto it = zeilen.cbegin(); it != zeilen.cend(); ++it) {
         EngineSeite seite(dokument, it.key());
         if (!seite)
@@ -60,12 +68,36 @@ void _textebeneImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<OcrZe
         const PdfPunkt ursprung = _seitenUrsprung(seite.get());
         bool geaendert = false;
         for (const OcrZeile& z : it.value()) {
-            EngineSeitenObjekt text(pd.FPDFPageObj_CreateTextObj(dokument, font.get(), 1.0f));
+            SchriftWahl wahl{font.get(), eigene, {}};
+            if (!text_aenderung::winAnsiReicht(z.text) && !_glyphenVorhanden(font.get(), QString(z.text).remove(u' '))) {
+                if (!weitere) {
+                    weitere.emplace(dateien);
+                    QString alle;
+                    for (const QList<OcrZeile>& l : zeilen)
+                        for (const OcrZeile& zeile : l)
+                            alle += zeile.text;
+                    weitere->teilmengeSetzen(alle);
+                }
+                wahl = _schriftFuerText(dokument, font.get(), eigene, z.text, false, *weitere, arena);
+            }
+            // A character no font has would be searched for as another one:
+            // it is left out, and named.
+            if (!wahl.fehlend.isEmpty()) {
+                if (ohne.isEmpty() || ohne.last().seite != it.key() || ohne.last().schrift != wahl.name)
+                    ohne.append({it.key(), wahl.name, {}});
+                for (char32_t c : wahl.fehlend)
+                    if (!ohne.last().fehlend.contains(c))
+                        ohne.last().fehlend.append(c);
+            }
+            const QString zeichen = text_aenderung::ohneZeichen(z.text, wahl.fehlend);
+            if (zeichen.trimmed().isEmpty())
+                continue;
+            EngineSeitenObjekt text(pd.FPDFPageObj_CreateTextObj(dokument, wahl.schrift, 1.0f));
             if (!text)
                 continue;
-            pd.FPDFText_SetText(text.get(), _breitText(z.text, arena));
+            pd.FPDFText_SetText(text.get(), _breitText(zeichen, arena));
             pd.FPDFTextObj_SetTextRenderMode(text.get(), FPDF_TEXTRENDERMODE_INVISIBLE);
-            const double w = vorschub(pd, font.get(), text.get(), z.text);
+            const double w = vorschub(pd, wahl.schrift, text.get(), zeichen);
             if (!(w > 0))
                 continue;
             const PdfRechteck box = z.rechteck.verschoben(ursprung.x, ursprung.y);
@@ -84,12 +116,14 @@ void _textebeneImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<OcrZe
         if (geaendert && !pd.FPDFPage_GenerateContent(seite.get()))
             throw ZustandsFehler(speichernMeldung());
     }
+    return ohne;
 }
 
-QFuture<void> textebeneInDokument(qint64 handle, const QMap<int, QList<OcrZeile>>& zeilen,
-                                  const std::optional<QByteArray>& schrift) {
-    return EngineArbeiter::instanz().mitDokument(
-        handle, [zeilen, schrift](FPDF_DOCUMENT d) { _textebeneImHintergrund(d, zeilen, schrift); });
+QFuture<QList<TextErgebnis>> textebeneInDokument(qint64 handle, const QMap<int, QList<OcrZeile>>& zeilen,
+                                                 const std::optional<QByteArray>& schrift) {
+    return EngineArbeiter::instanz().mitDokument(handle, [zeilen, schrift](FPDF_DOCUMENT d) {
+        return _textebeneImHintergrund(d, zeilen, schrift, SchriftDateien::system());
+    });
 }
 
 }  // namespace velmor::anmerkungen_schreiben

@@ -2,6 +2,7 @@
 #include "data/dokument/ueberlagern_pdfium.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/gleichnamige_schriften.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -116,7 +117,9 @@ void _ueberlagernImHintergrund(FPDF_DOCUMENT dokument, const Ueberlagerung& u) {
             continue;
         // The page owns it now.
         (void)form.loslassen();
-        if (!pd.FPDFPage_GenerateContent(seite.get()))
+        // Under the page's own content, the overlay makes the engine write
+        // that content again.
+        if (!(u.vorne ? pd.FPDFPage_GenerateContent(seite.get()) : _seiteNeuSchreiben(dokument, seite.get())))
             throw ZustandsFehler(speichernMeldung());
     }
 }

@@ -5,6 +5,7 @@
 #include "data/dokument/speicher_dienste.h"
 
 #include "data/engine/anmerkungen_schreiben.h"
+#include "data/seitentext/gleichnamige_schriften.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
 #include "kern/fehler.h"
@@ -149,7 +150,15 @@ QList<TextErgebnis> _zusaetzeImHintergrund(FPDF_DOCUMENT dokument,
                 }
             }
         }
-        pd.FPDFPage_GenerateContent(seite.get());
+        // A background goes in front of the page's own content, which the
+        // engine then writes again.
+        const bool dahinterGesetzt = std::any_of(it.value().cbegin(), it.value().cend(), [](const auto& paar) {
+            return paar.first.lage == ZusatzLage::hintergrund;
+        });
+        if (dahinterGesetzt)
+            _seiteNeuSchreiben(dokument, seite.get());
+        else
+            pd.FPDFPage_GenerateContent(seite.get());
     }
     return ohne;
 }

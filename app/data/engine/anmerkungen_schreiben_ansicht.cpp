@@ -6,6 +6,7 @@
 
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_objekte.h"
+#include "data/seitentext/gleichnamige_schriften.h"
 
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
@@ -173,7 +174,10 @@ void _ansichtImHintergrund(FPDF_DOCUMENT dokument, int drehung, bool duenn) {
             continue;
         if (drehung != 0)
             pd.FPDFPage_SetRotation(seite.get(), (pd.FPDFPage_GetRotation(seite.get()) + drehung) % 4);
-        if (!duenn)
+        // The engine writes a page's content naming each font by its base
+        // name: on a page with two fonts of one name, text in the second
+        // would be shown in the first's glyphs. Such a page keeps its lines.
+        if (!duenn || _schriftNamenDoppelt(seite.get()))
             continue;
         bool geaendert = false;
         const int anzahl = pd.FPDFPage_CountObjects(seite.get());

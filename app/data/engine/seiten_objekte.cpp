@@ -2,6 +2,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/seitentext/text_schnitt.h"
+#include "data/seitentext/gleichnamige_schriften.h"
 #include "plattform/engine_arbeiter.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ void _objekteAendernImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, QList<
         // changes.
         if (geaendert)
             _textSchnittVormerken(dokument, seite.get(), it.key());
-        pd.FPDFPage_GenerateContent(seite.get());
+        _seiteNeuSchreiben(dokument, seite.get());
     }
 }
 

@@ -149,6 +149,58 @@ QByteArray _lauflaenge(QByteArrayView d, qint64 max) {
     return aus;
 }
 
+QByteArray _lzw(QByteArrayView d, bool frueh, qint64 max) {
+    // Codes of 9 to 12 bits, most significant bit first; 256 clears the
+    // table, 257 ends the data. The table grows one entry per code read;
+    // with `frueh` the code width grows one code early.
+    QList<QByteArray> tabelle;
+    const auto zuruecksetzen = [&] {
+        tabelle.clear();
+        for (int i = 0; i < 256; ++i)
+            tabelle.append(QByteArray(1, char(i)));
+        tabelle.append(QByteArray());
+        tabelle.append(QByteArray());
+    };
+    zuruecksetzen();
+    QByteArray aus;
+    int breite = 9;
+    quint32 puffer = 0;
+    int bits = 0;
+    std::optional<QByteArray> vorher;
+    for (const char c : d) {
+        puffer = (puffer << 8) | uchar(c);
+        bits += 8;
+        while (bits >= breite) {
+            const int code = int((puffer >> (bits - breite)) & ((1u << breite) - 1));
+            bits -= breite;
+            if (code == 256) {
+                zuruecksetzen();
+                breite = 9;
+                vorher.reset();
+                continue;
+            }
+            if (code == 257)
+                return aus;
+            QByteArray eintrag;
+            if (code < tabelle.size() && (code < 256 || !tabelle[code].isEmpty()))
+                eintrag = tabelle[code];
+            else if (code == tabelle.size() && vorher)
+                eintrag = *vorher + vorher->front();
+            else
+                unlesbar("LZW");
+            if (vorher && tabelle.size() < 4096)
+                tabelle.append(*vorher + eintrag.front());
+            aus += eintrag;
+            if (aus.size() > max)
+                unlesbar("LZW zu groß");
+            vorher = std::move(eintrag);
+            const qsizetype naechster = tabelle.size() + (frueh ? 1 : 0);
+            breite = naechster > 2048 ? 12 : naechster > 1024 ? 11 : naechster > 512 ? 10 : 9;
+        }
+    }
+    return aus;
+}
+
 QByteArray _praediktor(const QByteArray& d, int praediktor, int farben, int bits, int spalten) {
     if (praediktor <= 1)
         return d;
@@ -202,6 +254,52 @@ QByteArray _praediktor(const QByteArray& d, int praediktor, int farben, int bits
     return aus;
 }
 
+QList<StromFilter> filterVon(const PdfDict& dict) {
+    QList<StromFilter> filter;
+    if (const PdfWert* f = eintrag(dict, "/Filter", "/F")) {
+        if (const auto liste = f->liste()) {
+            for (const PdfWert& x : *liste)
+                filter.append({filterName(x), {}});
+        } else if (!f->istNull()) {
+            filter.append({filterName(*f), {}});
+        }
+    }
+    if (const PdfWert* dp = eintrag(dict, "/DecodeParms", "/DP")) {
+        if (const auto liste = dp->liste()) {
+            for (qsizetype i = 0; i < liste->size() && i < filter.size(); ++i)
+                if ((*liste)[i].dict())
+                    filter[i].parameter = *(*liste)[i].dict();
+        } else if (dp->dict() && !filter.isEmpty()) {
+            filter.first().parameter = *dp->dict();
+        }
+    }
+    return filter;
+}
+
+std::optional<QByteArray> filterAnwenden(const StromFilter& filter, QByteArrayView daten, qint64 max) {
+    const QByteArray& f = filter.name;
+    const PdfDict& parm = filter.parameter;
+    QByteArray aus;
+    if (f == "/ASCIIHexDecode")
+        aus = _asciiHex(daten);
+    else if (f == "/ASCII85Decode")
+        aus = _ascii85(daten);
+    else if (f == "/RunLengthDecode")
+        aus = _lauflaenge(daten, max);
+    else if (f == "/FlateDecode")
+        aus = pdf_objekte::entpacken(daten, max);
+    else if (f == "/LZWDecode")
+        aus = _lzw(daten, ganz(parm, "/EarlyChange", 1) != 0, max);
+    else
+        return std::nullopt;
+    if (f == "/FlateDecode" || f == "/LZWDecode")
+        aus = _praediktor(aus, ganz(parm, "/Predictor", 1), ganz(parm, "/Colors", 1), ganz(parm, "/BitsPerComponent", 8),
+                          ganz(parm, "/Columns", 1));
+    if (aus.size() > max)
+        unlesbar("zu groß");
+    return aus;
+}
+
 Proben lesen(const PdfDict& dict, const QByteArray& roh, int komponenten) {
     Proben p;
     const PdfWert* w = eintrag(dict, "/Width", "/W");
@@ -223,40 +321,13 @@ Proben lesen(const PdfDict& dict, const QByteArray& roh, int komponenten) {
     if (erwartet > maxProbenBytes)
         unlesbar("zu groß");
 
-    QList<QByteArray> filter;
-    QList<PdfDict> parameter;
-    if (const PdfWert* f = eintrag(dict, "/Filter", "/F")) {
-        if (const auto liste = f->liste()) {
-            for (const PdfWert& x : *liste)
-                filter.append(filterName(x));
-        } else if (!f->istNull()) {
-            filter.append(filterName(*f));
-        }
-    }
-    if (const PdfWert* dp = eintrag(dict, "/DecodeParms", "/DP")) {
-        if (const auto liste = dp->liste()) {
-            for (const PdfWert& x : *liste)
-                parameter.append(x.dict() ? *x.dict() : PdfDict{});
-        } else if (dp->dict()) {
-            parameter.append(*dp->dict());
-        }
-    }
+    const QList<StromFilter> filter = filterVon(dict);
     QByteArray daten = roh;
     for (qsizetype i = 0; i < filter.size(); ++i) {
-        const QByteArray& f = filter[i];
-        const PdfDict parm = parameter.value(i);
-        if (f == "/ASCIIHexDecode") {
-            daten = _asciiHex(daten);
-        } else if (f == "/ASCII85Decode") {
-            daten = _ascii85(daten);
-        } else if (f == "/RunLengthDecode") {
-            daten = _lauflaenge(daten, erwartet + 1024);
-        } else if (f == "/FlateDecode") {
-            const int praediktor = ganz(parm, "/Predictor", 1);
-            const int farben = ganz(parm, "/Colors", 1), bits = ganz(parm, "/BitsPerComponent", 8),
-                      spalten = ganz(parm, "/Columns", 1);
-            daten = pdf_objekte::entpacken(daten, erwartet + qint64(p.hoehe) + 65536);
-            daten = _praediktor(daten, praediktor, farben, bits, spalten);
+        const QByteArray& f = filter[i].name;
+        if (f == "/FlateDecode" || f == "/RunLengthDecode" || f == "/ASCIIHexDecode" || f == "/ASCII85Decode") {
+            // Room for the samples and a predictor's tag byte per row.
+            daten = *filterAnwenden(filter[i], daten, erwartet + qint64(p.hoehe) + 65536);
         } else if (f == "/DCTDecode" && i == filter.size() - 1) {
             QBuffer puffer(&daten);
             puffer.open(QIODevice::ReadOnly);

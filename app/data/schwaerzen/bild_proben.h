@@ -72,10 +72,26 @@ bool boxTrifft(const Abbildung& m, double u0, double v0, double u1, double v1, c
 // The samples packed with Flate.
 QByteArray packen(const Proben& p);
 
+// A filter of a stream, as its dictionary names it (abbreviations of
+// inline images spelt out), with its parameters.
+struct StromFilter {
+    QByteArray name;
+    PdfDict parameter;
+};
+// The filters a stream dictionary (or an inline image's) names, in order;
+// a FormatFehler for an entry that is no name.
+QList<StromFilter> filterVon(const PdfDict& dict);
+// The data through one filter that needs nothing outside the stream:
+// ASCII hex and base-85, run length, Flate and LZW with their predictors;
+// at most `max` bytes come out. None for another filter (DCT, CCITT,
+// JBIG2, JPEG 2000, Crypt); a FormatFehler for data it cannot read.
+std::optional<QByteArray> filterAnwenden(const StromFilter& filter, QByteArrayView daten, qint64 max);
+
 // The decoders of the filters, open for tests.
 QByteArray _asciiHex(QByteArrayView d);
 QByteArray _ascii85(QByteArrayView d);
 QByteArray _lauflaenge(QByteArrayView d, qint64 max);
+QByteArray _lzw(QByteArrayView d, bool frueh, qint64 max);
 QByteArray _praediktor(const QByteArray& d, int praediktor, int farben, int bits, int spalten);
 
 }  // namespace velmor::bild_proben

@@ -183,6 +183,12 @@ int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<F
     return markiert;
 }
 
+bool _seiteNeuSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite) {
+    if (_schriftNamenDoppelt(seite))
+        _gleichnamigeMarkieren(dokument, seite);
+    return pd().FPDFPage_GenerateContent(seite);
+}
+
 }  // namespace anmerkungen_schreiben
 
 }  // namespace velmor

@@ -60,5 +60,13 @@ QByteArray _glyphenKennung(FPDF_FONT schrift);
 // anchor (for a page whose own streams stay and name every font).
 int _gleichnamigeMarkieren(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QSet<FPDF_PAGEOBJECT>* nur = nullptr);
 
+// Writes the page's content anew (FPDFPage_GenerateContent), for a pass
+// that changed or moved objects the page already had, or put one in front
+// of them: the engine then writes the page's old streams as well. On a
+// page with fonts of one base name their text is marked first, so that the
+// save's pass over the written file gives it its own font again; the save
+// must run that pass for the page. Gives the engine's answer.
+bool _seiteNeuSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite);
+
 }  // namespace anmerkungen_schreiben
 }  // namespace velmor

@@ -17,33 +17,38 @@ namespace as = velmor::anmerkungen_schreiben;
 
 namespace {
 
-// A page of two lines whose content stream is written plain or in
-// hexadecimal (which the save's cut of the page's own streams cannot read).
-QByteArray seite(bool hex) {
+// A page of two lines whose content stream is written plain, in
+// hexadecimal, or in hexadecimal named through an object of its own (which
+// the save's cut of the page's own streams does not follow).
+enum class Art { einfach, hex, filterObjekt };
+
+QByteArray seite(Art art) {
     QByteArray inhalt = "BT /F1 12 Tf 72 700 Td (Eins zwei) Tj ET BT /F1 12 Tf 72 680 Td (Drei) Tj ET";
-    if (hex)
+    if (art != Art::einfach)
         inhalt = inhalt.toHex() + ">";
+    const QByteArray filter = art == Art::hex ? " /Filter /ASCIIHexDecode" : art == Art::filterObjekt ? " /Filter 6 0 R" : "";
     return test::pdfAusNummerierten({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> "
             "/Contents 5 0 R >>"},
         {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"},
-        {5, "<< /Length " + QByteArray::number(inhalt.size()) + (hex ? " /Filter /ASCIIHexDecode" : "") +
-                " >>\nstream\n" + inhalt + "\nendstream"},
+        {5, "<< /Length " + QByteArray::number(inhalt.size()) + filter + " >>\nstream\n" + inhalt + "\nendstream"},
+        {6, "[/ASCIIHexDecode]"},
     });
 }
 
 }  // namespace
 
 // A change the save could not write (every save would fail on the page's
-// hexadecimal stream) is refused when it is made, with the reason; the
-// same change of a plain page is taken. The trial leaves the shown
-// document as it was either way.
+// stream) is refused when it is made, with the reason; the same change of
+// a page it can write is taken. The trial leaves the shown document as it
+// was either way.
 TEST(TextProbe, AenderungDieKeinSpeichernSchreibtWirdAbgelehnt) {
-    for (const bool hex : {false, true}) {
-        SCOPED_TRACE(hex ? "hexadezimal" : "einfach");
-        test::OffenesDokument dok(seite(hex));
+    for (const Art art : {Art::einfach, Art::hex, Art::filterObjekt}) {
+        SCOPED_TRACE(int(art));
+        const bool abgelehnt = art == Art::filterObjekt;
+        test::OffenesDokument dok(seite(art));
         const QList<TextZeile> zeilen = test::warte(as::textZeilenLesen(dok.handle(), 1));
         ASSERT_EQ(test::zeigen(test::zeilenTexte(zeilen)), test::zeigen({"Eins zwei", "Drei"}));
         auto a = std::make_shared<const TextAenderung>(
@@ -51,10 +56,10 @@ TEST(TextProbe, AenderungDieKeinSpeichernSchreibtWirdAbgelehnt) {
         Sprache::setzeGewaehlt(QStringLiteral("de"));
         const SchriftVorschau v = test::warte(text_probe::aenderungPruefen(dok.handle(), 1, a));
         Sprache::setzeGewaehlt(std::nullopt);
-        EXPECT_EQ(v.schrift, hex ? "" : "Helvetica") << v.fehler.toStdString();
-        EXPECT_EQ(v.fehler, hex ? "Die Änderung ließe sich nicht speichern (Seiteninhalt nicht lesbar); sie wird nicht "
-                                  "übernommen."
-                                : "");
+        EXPECT_EQ(v.schrift, abgelehnt ? "" : "Helvetica") << v.fehler.toStdString();
+        EXPECT_EQ(v.fehler, abgelehnt ? "Die Änderung ließe sich nicht speichern (Seiteninhalt nicht lesbar); sie wird "
+                                        "nicht übernommen."
+                                      : "");
         EXPECT_EQ(test::zeigen(test::zeilenTexte(test::warte(as::textZeilenLesen(dok.handle(), 1)))),
                   test::zeigen({"Eins zwei", "Drei"}));
     }

@@ -10,6 +10,9 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
+#include "l10n/sprache.h"
+#include "data/seitentext/schrift_stil.h"
+#include "data/dokument/dokument_laden.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -162,6 +165,35 @@ TEST(Textebene, SchriftKommtNurAusDemEigenenAuftrag) {
     const QString mit = schriften(mitTextebene(leer, zeilen, djv));
     EXPECT_TRUE(mit.contains("DejaVuSans")) << mit.toStdString();
     EXPECT_FALSE(mit.contains("Helvetica")) << mit.toStdString();
+}
+
+// A scan in another script: the recognised lines are found as they were
+// recognised, in a saved file and in a flattened one, set in an installed
+// font that has their characters; a character no font has is left out and
+// named with its page, never written as another one.
+TEST(Textebene, ZeilenAusserhalbVonWinAnsiBleibenLesbar) {
+    ASSERT_TRUE(SchriftDateien::system().mitZeichen({U'П', U'Ω', U'ő', U'日'}) ||
+                (SchriftDateien::system().mitZeichen({U'П', U'Ω', U'ő'}) && SchriftDateien::system().mitZeichen({U'日'})))
+        << "installed fonts with Cyrillic, Greek and Japanese (fonts-dejavu-core, fonts-droid-fallback)";
+    const std::optional<QString> sprache = Sprache::gewaehlt();
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    const QString unbekannt = QString::fromUcs4(U"\u0378");
+    const QList<OcrZeile> zeilen{{"Привет мир őrült Ωμέγα" + unbekannt, {100, 700, 400, 712}, 0},
+                                 {QStringLiteral("日本語"), {100, 600, 200, 620}, 0}};
+    const auto m = test::warteAuf(dokument_laden::oeffnen(scan(), "scan.pdf"));
+    anmerkungs_bearbeitung::ocrSetzen(*m, m->eintraege()[0]->seite, zeilen);
+    for (const bool flach : {false, true}) {
+        SCOPED_TRACE(flach ? "abgeflacht" : "gespeichert");
+        const SpeicherErgebnis s = test::warteAuf(flach ? dokument_speichern::speichernAbgeflacht(*m, false)
+                                                        : dokument_speichern::speichern(*m, true, false));
+        const QStringList seiten = test::seitenTexte(s.pdf);
+        ASSERT_FALSE(seiten.isEmpty());
+        EXPECT_EQ(seiten[0].simplified().toStdString(), "Привет мир őrült Ωμέγα 日本語");
+        const QString genannt = s.ohneZeichen.join(" | ");
+        EXPECT_TRUE(genannt.contains("U+0378") && genannt.contains("Seite 1")) << genannt.toStdString();
+    }
+    test::warteAuf(m->dispose());
+    Sprache::setzeGewaehlt(sprache);
 }
 
 }  // namespace

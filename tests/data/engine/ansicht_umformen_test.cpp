@@ -5,8 +5,10 @@
 #include "data/engine/anmerkungen_schreiben.h"
 #include "gemeinsam/frist.h"
 #include "data/engine/schreiben_testhilfe.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -113,6 +115,23 @@ TEST(AnsichtUmformen, SeiteOhneLinienWirdNichtNeuGeschrieben) {
     const QByteArray pdf = test::pdfMitSeiten({"nur Text"});
     const QByteArray duenn = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(pdf, 0, true));
     EXPECT_TRUE(test::allesEntpackt(duenn).contains(test::textInhalt("nur Text", 72, 742, 24)));
+}
+
+// A TeX page whose text uses two fonts of one name (its capital Greek in
+// the second): thin lines must not set that text in the other font's
+// glyphs. Every word reads as before.
+TEST(AnsichtUmformen, DuenneLinienLassenGleichnamigeSchriftenGetrennt) {
+    QFile datei(QStringLiteral("/usr/share/doc/texlive-doc/latex/lshort-german/l2kurz.pdf"));
+    ASSERT_TRUE(datei.open(QIODevice::ReadOnly)) << "l2kurz.pdf fehlt (texlive-lang-german)";
+    const QByteArray pdf = datei.readAll();
+    const QByteArray duenn = test::warteAuf(anmerkungen_schreiben::ansichtUmformen(pdf, 0, true));
+    const auto woerter = [](const QByteArray& d) {
+        QStringList w;
+        for (const test::BoxWort& b : test::seitenWoerter(d, 31))
+            w << b.text;
+        return w.join(" ").toStdString();
+    };
+    EXPECT_EQ(woerter(duenn), woerter(pdf));
 }
 
 TEST(AnsichtUmformen, GeschuetztMitKennwortUndKaputteDaten) {

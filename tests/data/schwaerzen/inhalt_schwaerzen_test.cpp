@@ -215,6 +215,10 @@ TEST(InhaltsSchwaerzen, BildprobenNurUnterDerFlaecheSchwarz) {
     EXPECT_EQ(bild_proben::_praediktor(QByteArray("\x02\x01\x02\x02\x01\x01", 6), 12, 1, 8, 2),
               QByteArray("\x01\x02\x02\x03", 4));
     EXPECT_EQ(bild_proben::_ascii85("9jqo^~>"), QByteArray("Man "));
+    // The example of the file format's description: a code for a string
+    // the table gets only with it (the second "---"), and the end code.
+    EXPECT_EQ(bild_proben::_lzw(QByteArray::fromHex("800B6050220C0C8501"), true, 100), QByteArray("-----A---B"));
+    EXPECT_THROW(bild_proben::_lzw(QByteArray::fromHex("800B6050220C0C8501"), true, 5), FormatFehler);
 }
 
 TEST(InhaltsSchwaerzen, JedeArtVonInhaltAendertSichNurUnterDerFlaeche) {

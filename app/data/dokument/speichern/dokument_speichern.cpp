@@ -926,8 +926,9 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
             zeichenNennen(stand->ohneZeichen, ohne);
         }
         if (!erkannt.isEmpty()) {
-            QFuture<void> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt, auftrag.schrift);
-            co_await zukunft::warten(f);
+            QFuture<QList<TextErgebnis>> f = anmerkungen_schreiben::textebeneInDokument(handle, erkannt, auftrag.schrift);
+            const QList<TextErgebnis> ohne = co_await zukunft::warten(f);
+            zeichenNennen(stand->ohneZeichen, ohne);
         }
         if (ueberlagern) {
             QFuture<void> f = anmerkungen_schreiben::ueberlagernInDokument(handle, ueberlagern->ueberlagerung);
@@ -1118,11 +1119,27 @@ zukunft::Ablauf<SpeicherErgebnis> schreibenAblauf(PdfBearbeitung& m, QList<Seite
                                  return text_schnitt::schnitteSetzen(r, textSchnitt);
                              }});
         // Text in fonts of one base name gets its own font again before any
-        // other pass reads the pages; a save that cannot do that fails.
-        if (!texte.isEmpty())
-            schritte.append({sprache::tr("Schriften des Seitentexts"), false, {}, [seiten = texte.keys()](const PdfRoh& r) {
+        // other pass reads the pages; a save that cannot do that fails. It
+        // was marked on every page whose old content the engine wrote again:
+        // changed text, moved or deleted objects, something put behind the
+        // content, optimised images.
+        QSet<int> neuGeschrieben(texte.keyBegin(), texte.keyEnd());
+        neuGeschrieben.unite(QSet<int>(objekte.keyBegin(), objekte.keyEnd()));
+        for (auto it = zusaetze.cbegin(); it != zusaetze.cend(); ++it)
+            if (std::any_of(it->cbegin(), it->cend(), [](const auto& z) { return z.first.lage == ZusatzLage::hintergrund; }))
+                neuGeschrieben.insert(it.key());
+        if (ueberlagern && !ueberlagern->ueberlagerung.vorne)
+            neuGeschrieben.unite(QSet<int>(ueberlagern->ueberlagerung.seiten.keyBegin(),
+                                           ueberlagern->ueberlagerung.seiten.keyEnd()));
+        if (optimieren)
+            neuGeschrieben.unite(QSet<int>(allePositionen.cbegin(), allePositionen.cend()));
+        if (!neuGeschrieben.isEmpty()) {
+            QList<int> seiten(neuGeschrieben.cbegin(), neuGeschrieben.cend());
+            std::sort(seiten.begin(), seiten.end());
+            schritte.append({sprache::tr("Schriften des Seitentexts"), false, {}, [seiten](const PdfRoh& r) {
                                  return gleichnamige_schriften::trennen(r, seiten);
                              }});
+        }
         const auto formenSchritt = [](formen_farben::Abbildung farbe, formen_farben::Bilder bilder,
                                       QList<int> seiten, std::shared_ptr<int> uebrig, std::shared_ptr<int> ersetzt) {
             return Schritt{sprache::tr("Farben in Formularobjekten"), true, {},
