@@ -9,6 +9,7 @@
 #include <QSslError>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace velmor::netz {
@@ -21,6 +22,31 @@ QByteArray Antwort::kopf(QByteArrayView name) const {
 }
 
 namespace {
+
+// A request body that can be read once only. The network stack sends a
+// request again by itself when the connection drops before an answer came,
+// and that repeat can only happen with a body it can rewind: a print or scan
+// job that the device took before the drop would run twice.
+class EinmaligerKoerper : public QIODevice {
+public:
+    explicit EinmaligerKoerper(QByteArray daten) : _daten(std::move(daten)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return _daten.size() - _gelesen + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* ziel, qint64 hoechstens) override {
+        const qint64 n = std::min(hoechstens, qint64(_daten.size()) - _gelesen);
+        std::memcpy(ziel, _daten.constData() + _gelesen, size_t(n));
+        _gelesen += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray _daten;
+    qint64 _gelesen = 0;
+};
 
 // Watches one exchange under its limits until it ends.
 QFuture<Antwort> begleiten(QNetworkReply* antwort, const Grenzen& grenzen) {
@@ -123,7 +149,13 @@ QFuture<Antwort> begleiten(QNetworkReply* antwort, const Grenzen& grenzen) {
 
 QFuture<Antwort> posten(QNetworkAccessManager& netz, const QNetworkRequest& anfrage, const QByteArray& koerper,
                         const Grenzen& grenzen) {
-    return begleiten(netz.post(anfrage, koerper), grenzen);
+    QNetworkRequest r(anfrage);
+    r.setHeader(QNetworkRequest::ContentLengthHeader, koerper.size());
+    r.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* einmal = new EinmaligerKoerper(koerper);
+    QNetworkReply* antwort = netz.post(r, einmal);
+    einmal->setParent(antwort);
+    return begleiten(antwort, grenzen);
 }
 
 QFuture<Antwort> holen(QNetworkAccessManager& netz, const QNetworkRequest& anfrage, const Grenzen& grenzen) {

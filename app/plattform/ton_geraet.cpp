@@ -42,6 +42,27 @@ void TonGeraet::aufnehmen() {
     _anzahl = 0;
     _pegelUhr.start();
     connect(io, &QIODevice::readyRead, this, &TonGeraet::_lesen);
+    connect(_quelle, &TonStrecke::zustandGeaendert, this, &TonGeraet::_quelleStand);
+}
+
+void TonGeraet::_quelleStand() {
+    if (!_quelle || _quelle->zustand() != TonStrecke::Zustand::angehalten)
+        return;
+    const TonStrecke::Fehler fehler = _quelle->fehler();
+    if (fehler == TonStrecke::Fehler::keiner)
+        return;
+    // Told once: the recording would otherwise go on in name only, the
+    // clock running on samples that never come. Told after this signal of
+    // the input has returned, as the receiver ends the recording and so
+    // deletes the input.
+    disconnect(_quelle, &TonStrecke::zustandGeaendert, this, &TonGeraet::_quelleStand);
+    QMetaObject::invokeMethod(
+        this,
+        [this, quelle = QPointer<TonStrecke>(_quelle), grund = TonStrecke::fehlerText(fehler)] {
+            if (quelle && quelle == _quelle)
+                emit aufnahmeAbgebrochen(grund);
+        },
+        Qt::QueuedConnection);
 }
 
 void TonGeraet::_lesen() {
@@ -90,6 +111,7 @@ void TonGeraet::_quelleLoesen() {
         return;
     if (_eingang)
         disconnect(_eingang, nullptr, this, nullptr);
+    disconnect(_quelle, nullptr, this, nullptr);
     _quelle->stoppen();
     delete _quelle;
     _quelle = nullptr;

@@ -78,10 +78,15 @@ signals:
     void position(qint64 mikrosekunden);
     // Playback has reached the end of the samples.
     void fertig();
+    // The input stopped by itself while recording (the sound server went
+    // away, the device was pulled), with the German text of why; what came
+    // before stays until beenden() or verwerfen().
+    void aufnahmeAbgebrochen(const QString& grund);
 
 private:
     void _lesen();
     void _senkeStand();
+    void _quelleStand();
     void _quelleLoesen();
     void _senkeLoesen();
 

@@ -240,6 +240,13 @@ AufnahmeDialog::AufnahmeDialog(QWidget* eltern) : QDialog(eltern) {
         _spielt = false;
         _aktualisieren();
     });
+    // The input gone while recording: the recording ends here with what
+    // came, and says why, instead of running on in silence.
+    connect(&_geraet, &TonGeraet::aufnahmeAbgebrochen, this, [this](const QString& grund) {
+        _beenden();
+        _fehler = sprache::tr("Aufnahme nicht möglich: {0}", {sprache::tr(grund)});
+        _aktualisieren();
+    });
     connect(abbrechen, &QPushButton::clicked, this, [this] {
         // Nothing of a running recording survives a cancel.
         _geraet.verwerfen();

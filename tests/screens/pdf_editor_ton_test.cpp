@@ -43,7 +43,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <csignal>
 #include <cstdio>
+#include <sys/types.h>
 #include <gtest/gtest.h>
 
 using namespace velmor;
@@ -300,6 +302,35 @@ TEST_F(TonEcht, AufnahmeEndetVonSelbstAnIhrerGrenze) {
     ASSERT_TRUE(dauer);
     EXPECT_GT(dauer->count(), 0);
     EXPECT_EQ(gezeigt, ton::dauerText(*dauer));
+}
+
+// The sound server goes away in the middle of a recording: the recording
+// ends there with what came, and the dialog says why instead of running on
+// with a clock and no samples. Only after TonEcht.* under the script, which
+// names the server's process (VELMOR_TON_SERVER_PID).
+class TonServerWeg : public TonEcht {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariable("VELMOR_TON_SERVER_PID").isEmpty())
+            GTEST_SKIP() << "nur unter tests/skripte/ton_test.sh";
+        TonEcht::SetUp();
+    }
+};
+
+TEST_F(TonServerWeg, AufnahmeEndetMitGrund) {
+    Sprache::setzeGewaehlt(QStringLiteral("en"));
+    starten(test::pdfMitSeiten({"Seite 1"}));
+    QDialog* d = aufnahmeBeginnen();
+    ASSERT_TRUE(d);
+    sprechen();
+    ASSERT_EQ(::kill(pid_t(qEnvironmentVariableIntValue("VELMOR_TON_SERVER_PID")), SIGKILL), 0);
+    auto* fehler = test::element<QLabel>(d, "ton_fehler");
+    ASSERT_TRUE(test::warteBis([&] { return fehler->isVisible(); }));
+    EXPECT_TRUE(fehler->text().startsWith("Recording not possible: ")) << fehler->text().toStdString();
+    EXPECT_FALSE(test::element<QPushButton>(d, "ton_stopp")->isVisible());
+    // The speech before the server went is kept and can be taken.
+    EXPECT_TRUE(test::element<QPushButton>(d, "ton_uebernehmen")->isEnabled());
+    QTest::mouseClick(test::element<QPushButton>(d, "ton_abbrechen"), Qt::LeftButton);
 }
 
 class TonOhneServer : public test::EditorTest {

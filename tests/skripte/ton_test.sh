@@ -4,8 +4,9 @@
 # output and a pipe as input, fed by the test with speech made by espeak-ng
 # and brought to 16 kHz mono by sox. The screen tests TonEcht.* record,
 # save, reopen and play through it (the playback is recorded from the null
-# output's monitor by parecord, bounded in time); TonOhneServer.* then run
-# with PULSE_SERVER naming a socket nobody listens on.
+# output's monitor by parecord, bounded in time); TonServerWeg.* stops the
+# server in the middle of a recording; TonOhneServer.* then run with
+# PULSE_SERVER naming a socket nobody listens on.
 #
 #   ton_test.sh TEST_PROGRAMM
 #
@@ -67,6 +68,8 @@ sox "$w/sprache.wav" -r 16000 -c 1 -b 16 -e signed -L -t raw "$w/sprache.raw" ||
 export VELMOR_TON_FIFO="$w/ein.fifo" VELMOR_TON_SPRACHE="$w/sprache.raw" VELMOR_TON_MONITOR=stumm.monitor
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
 timeout 3000 "$programm" --gtest_filter='TonEcht.*' || exit 1
+# Last with this server: the test stops it in the middle of a recording.
+VELMOR_TON_SERVER_PID="$pid" timeout 3000 "$programm" --gtest_filter='TonServerWeg.*' || exit 1
 
 unset VELMOR_TON_FIFO VELMOR_TON_SPRACHE VELMOR_TON_MONITOR
 PULSE_SERVER="unix:$w/keiner.sock" VELMOR_TON_OHNE_SERVER=1 \

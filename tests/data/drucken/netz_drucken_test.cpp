@@ -155,3 +155,43 @@ TEST(NetzDrucken, EineEndloseAntwortEndetAnDerGrenze) {
                   {.cpuSekunden = 20, .speicherMiB = 64}),
               QString());
 }
+
+TEST(NetzDrucken, EineAbgebrocheneVerbindungWirdNichtWiederholt) {
+    // The printer takes the second page's job and drops the connection
+    // without an answer: a repeat could print that page twice, so the job
+    // fails there and the third page is not sent. The first page is turned
+    // and its media box does not start at 0 0; its picture is turned too.
+    test::HttpAntwortgeber antwortgeber;
+    QList<QByteArray> anfragen;
+    antwortgeber.antworten = [&](const QByteArray& k) {
+        anfragen.append(k);
+        return std::pair{anfragen.size() == 2 ? -1 : 200, test::ippAntwort(0, "\x01\x03")};
+    };
+    const QByteArray inhalt = "1 0 0 rg 100 200 100 50 re f";
+    const QByteArray pdf = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [100 200 400 600] /Rotate 90 /Contents 4 0 R >>"},
+        {4, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"},
+        {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>"},
+    });
+    const auto dokument = test::warteAuf(AnsichtDokument::oeffnen(pdf, QStringLiteral("netzdruck:2")));
+    const NetzDrucker bildDrucker = NetzDrucker::ausAdresse(QStringLiteral("127.0.0.1:%1").arg(antwortgeber.port()))
+                                        .mit(std::nullopt, {"image/jpeg"});
+    IppKlient klient;
+    EXPECT_EQ(test::fehlerVon(netz_drucken::netzDrucken(klient, {bildDrucker, {0, 1, 0}, 1, false}, dokument, {}, pdf,
+                                                         QStringLiteral("Bericht.pdf"))),
+              "Keine Verbindung zu 127.0.0.1");
+    EXPECT_EQ(anfragen.size(), 2);
+    ASSERT_FALSE(anfragen.isEmpty());
+    // 400 × 300 points as shown; the red box at the media box's lower left
+    // corner stands upper left once turned clockwise.
+    const QImage bild = QImage::fromData(dokumentTeil(anfragen[0]), "JPEG");
+    ASSERT_EQ(bild.size(), QSize(1667, 1250));
+    EXPECT_GT(qRed(bild.pixel(100, 200)), 200);
+    EXPECT_LT(qGreen(bild.pixel(100, 200)), 60);
+    EXPECT_GT(qGreen(bild.pixel(400, 200)), 200);
+    EXPECT_GT(qGreen(bild.pixel(100, 1000)), 200);
+    klient.schliessen();
+    dokument->schliessen();
+}
