@@ -873,6 +873,12 @@ PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, 
         // would be a second key of the same name.
         const QByteArray ohne =
             pdf_nachtrag::ohneEintrag(*dict, "/Tabs").value_or(QString::fromLatin1(*dict).remove(altEintrag).toLatin1());
+        if (name.isEmpty()) {
+            // No order: only the pages that held one change.
+            if (ohne != *dict)
+                aenderungen.setzen(seite, ohne);
+            continue;
+        }
         aenderungen.setzen(seite, pdf_nachtrag::mitEintraegen(ohne, "/Tabs " + reihenfolge));
     }
     return aenderungen.nachtrag();

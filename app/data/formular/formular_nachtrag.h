@@ -121,7 +121,8 @@ std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayVi
 
 // Every page dictionary gets the field tab order /Tabs `name` ("R" rows,
 // "C" columns, "S" the structure order), replacing the one it had. Pages
-// that cannot be read are left out; empty when no page can be. A
+// that cannot be read are left out; empty when no page can be. An empty
+// `name` takes the order away: the pages that held a /Tabs lose it. A
 // FormatFehler means the file could not be read (keep the bytes).
 // `seitenzahl` as for struktur_nachtrag::lesezeichenSchreiben.
 PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, std::optional<qsizetype> seitenzahl = std::nullopt);
