@@ -343,7 +343,7 @@ zukunft::Ablauf<void> EditorLesezeichen::_lesezeichenMehr(QString aktion) {
             QStringList titel;
             for (const int i : std::as_const(weg))
                 if (titel.size() < 12)
-                    titel.append(QStringLiteral("• ") + sprache::kurzerName(zeilen[i].titel));
+                    titel.append(QStringLiteral("• ") + sprache::einzeilig(sprache::kurzerName(zeilen[i].titel)));
             if (weg.isEmpty()) {
                 _k._meldung(sprache::tr("Alle {0} Lesezeichen zeigen auf eine Seite", {l.size()}));
                 co_return;
