@@ -3,6 +3,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/seitentext/gleichnamige_schriften.h"
+#include "data/seitentext/text_schnitt.h"
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
 
@@ -119,6 +120,8 @@ void _ueberlagernImHintergrund(FPDF_DOCUMENT dokument, const Ueberlagerung& u) {
         (void)form.loslassen();
         // Under the page's own content, the overlay makes the engine write
         // that content again.
+        if (!u.vorne)
+            _textSchnittVormerken(dokument, seite.get(), it.key());
         if (!(u.vorne ? pd.FPDFPage_GenerateContent(seite.get()) : _seiteNeuSchreiben(dokument, seite.get())))
             throw ZustandsFehler(speichernMeldung());
     }

@@ -6,6 +6,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/seitentext/gleichnamige_schriften.h"
+#include "data/seitentext/text_schnitt.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
 #include "kern/fehler.h"
@@ -155,8 +156,10 @@ QList<TextErgebnis> _zusaetzeImHintergrund(FPDF_DOCUMENT dokument,
         const bool dahinterGesetzt = std::any_of(it.value().cbegin(), it.value().cend(), [](const auto& paar) {
             return paar.first.lage == ZusatzLage::hintergrund;
         });
-        if (dahinterGesetzt)
+        if (dahinterGesetzt) {
+            _textSchnittVormerken(dokument, seite.get(), it.key());
             _seiteNeuSchreiben(dokument, seite.get());
+        }
         else
             pd.FPDFPage_GenerateContent(seite.get());
     }

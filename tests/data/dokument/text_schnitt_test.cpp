@@ -3,6 +3,7 @@
 // and recolouring, in the saved file as poppler draws it.
 
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/text_schnitt_nachtrag.h"
@@ -58,7 +59,9 @@ TEST(TextSchnitt, BleibtWennDieEngineDieSeiteNeuSchreibt) {
     struct Fall {
         const char* name;
         std::function<void(PdfBearbeitung&)> schritt;
+        int dazu = 0;  // objects the step adds to the page
     };
+    const QByteArray leer = test::pdfAusSeiten({{.inhalt = ""}});
     const QList<Fall> faelle{
         {"move the square", [](PdfBearbeitung& m) { test::warteAuf(umschreiben::objekteAendern(m, 0, {{.dx = -20, .index = 3}})); }},
         // The second edit reads the copy of the clip the first one wrote.
@@ -72,6 +75,10 @@ TEST(TextSchnitt, BleibtWennDieEngineDieSeiteNeuSchreibt) {
         {"recolour", [](PdfBearbeitung& m) {
              test::warteAuf(umschreiben::einfaerben(m, Einfaerbung{.textFarbe = 0x000040, .hintergrund = 0xFFFFFF}, std::nullopt, false));
          }},
+        // Both put something under the page's content, which the engine
+        // then writes again.
+        {"underlay", [&](PdfBearbeitung& m) { test::warteAuf(umschreiben::ueberlagern(m, leer, false, QSet<int>{0}, false, "erste")); }, 1},
+        {"background", [](PdfBearbeitung& m) { seiten_bearbeitung::hintergrundSetzen(m, 0xFFFFFFFF, QSet<int>{0}); }, 1},
     };
     for (const Fall& f : faelle) {
         auto m = test::warteAuf(dokument_laden::oeffnen(pdf, QStringLiteral("schnitt.pdf")));
@@ -82,7 +89,7 @@ TEST(TextSchnitt, BleibtWennDieEngineDieSeiteNeuSchreibt) {
         EXPECT_FALSE(test::seitenInhalt(gespeichert.pdf, 1).contains("Velmor")) << f.name << ": marks left";
         // The clip is copied once, in front of the path it clips.
         auto wieder = test::warteAuf(dokument_laden::oeffnen(gespeichert.pdf, QStringLiteral("wieder.pdf")));
-        EXPECT_LE(test::warteAuf(umschreiben::objekteLesen(*wieder, 0)).size(), 5) << f.name;
+        EXPECT_LE(test::warteAuf(umschreiben::objekteLesen(*wieder, 0)).size(), 5 + f.dazu) << f.name;
         test::warteAuf(wieder->dispose());
         test::warteAuf(m->dispose());
     }
