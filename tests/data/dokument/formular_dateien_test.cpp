@@ -661,6 +661,8 @@ TEST(FormularDateien, NeueFelderAufGedrehtenSeitenLesenSichAufrecht) {
     formular_bearbeitung::feldWerteSetzen(*m, {{"Name", "WWWWWWWWWW"}, {"Ort", "WWWWWWWWWW"}});
     const QByteArray pdf = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
     EXPECT_EQ(test::qpdfPruefen(pdf).first, 0);
+    // The turn the editor noted for the form pass stays out of the file.
+    EXPECT_FALSE(pdf.contains("/VelmorDrehung"));
 
     for (int seite = 1; seite <= 3; ++seite) {
         SCOPED_TRACE(seite);
