@@ -169,6 +169,10 @@ LizenzenSeite::LizenzenSeite(QWidget* parent) : QWidget(parent) {
     _liste->setObjectName(QStringLiteral("lizenzen_liste"));
     _liste->setMinimumWidth(220);
     _liste->setMaximumWidth(320);
+    // Long package names wrap instead of hiding behind a sideways scroll bar.
+    _liste->setWordWrap(true);
+    _liste->setResizeMode(QListView::Adjust);
+    _liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _text = new QPlainTextEdit(teiler);
     _text->setObjectName(QStringLiteral("lizenz_text"));
     _text->setReadOnly(true);
@@ -198,8 +202,10 @@ void LizenzenSeite::_aktualisieren() {
     _rechte->setText(sprache::tr("© 2026 {0}. Alle Rechte vorbehalten.", {rechtstexte::hersteller()}));
     // Names of components are names; a description in German has a row.
     const QList<LizenzEintrag> alle = lizenzen::eintraege();
-    for (int i = 0; i < alle.size() && i < _liste->count(); ++i)
+    for (int i = 0; i < alle.size() && i < _liste->count(); ++i) {
         _liste->item(i)->setText(sprache::tr(alle[i].paket));
+        _liste->item(i)->setToolTip(_liste->item(i)->text());
+    }
 }
 
 void LizenzenSeite::_zeigeText(int zeile) {
