@@ -41,9 +41,14 @@ QString ZusatzLage::bezeichnung() const {
 }
 
 QString SeitenZusatz::fuerSeite(const QString& datei, int seite, int anzahl, const QDate& heute) const {
-    QString nr = QString::number(static_cast<qint64>(seite) + startnummer - 1);
+    const qint64 zahl = static_cast<qint64>(seite) + startnummer - 1;
+    // The digits are padded, not the sign: a first number below zero gives
+    // "-0008", never "00-8".
+    QString nr = QString::number(zahl < 0 ? -zahl : zahl);
     if (nr.size() < stellen)
         nr = QString(stellen - nr.size(), u'0') + nr;
+    if (zahl < 0)
+        nr.prepend(u'-');
     QString ergebnis = text;
     ergebnis.replace(QStringLiteral("{seite}"), QString::number(seite));
     ergebnis.replace(QStringLiteral("{seiten}"), QString::number(anzahl));

@@ -21,6 +21,8 @@ TEST(SeitenZusatz, PlatzhalterFuerEineSeite) {
         {"{nr}", 1000, 6, "a.pdf", "001002"},
         {"{nr}", 1000, 0, "a.pdf", "1002"},
         {"{nr}", 1, 2, "a.pdf", "03"},
+        {"{nr}", -10, 4, "a.pdf", "-0008"},
+        {"{nr}", -1, 0, "a.pdf", "1"},
         {"{Seite} {unbekannt} {seite}", 1, 0, "a.pdf", "{Seite} {unbekannt} 3"},
         {"{datum}", 1, 0, "a.pdf", "05.03.2025"},
         // The file name is put in before {nr} and after {seite}.
