@@ -137,3 +137,21 @@ TEST(NeueTexteSchriften, FreitextKastenUndLegendeAusserhalbVonWinAnsi) {
     }
     Sprache::setzeGewaehlt(sprache);
 }
+
+// A footer whose character no font has is named once for all the pages it
+// is missing on, not once per page: pages 1, 2 and 4 read "1–2, 4".
+TEST(NeueTexteSchriften, FehlendesZeichenEinerFusszeileEinmalFuerAlleSeiten) {
+    const std::optional<QString> sprache = Sprache::gewaehlt();
+    Sprache::setzeGewaehlt(QStringLiteral("de"));
+    QList<test::TestSeite> seiten(4, test::TestSeite{.inhalt = test::textInhalt("Hallo", 50, 700)});
+    const auto m = test::warteAuf(dokument_laden::oeffnen(test::pdfAusSeiten(seiten), "fusszeile.pdf"));
+    SeitenZusatz z;
+    z.text = QStringLiteral("Akte ") + QString::fromUcs4(U"\u0378") + QStringLiteral(" {seite}");
+    seiten_bearbeitung::zusatzSetzen(*m, z, QSet<int>{0, 1, 3});
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    ASSERT_EQ(s.ohneZeichen.size(), 1) << s.ohneZeichen.join(" | ").toStdString();
+    EXPECT_TRUE(s.ohneZeichen.first().startsWith(QStringLiteral("Zeichen U+0378 auf den Seiten 1–2, 4 (Schrift ")))
+        << s.ohneZeichen.first().toStdString();
+    test::warteAuf(m->dispose());
+    Sprache::setzeGewaehlt(sprache);
+}

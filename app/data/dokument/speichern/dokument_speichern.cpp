@@ -350,14 +350,47 @@ zukunft::Ablauf<void> dokumentTauschen(qint64 alt, qint64 neu, QList<AnhangPtr> 
 
 namespace {
 
+// Page indices, ascending and each once, as the 1-based "1–3, 7".
+QString seitenFolge(const QList<int>& seiten) {
+    QStringList teile;
+    for (qsizetype i = 0; i < seiten.size();) {
+        qsizetype j = i;
+        while (j + 1 < seiten.size() && seiten[j + 1] == seiten[j] + 1)
+            ++j;
+        teile << (j == i ? QString::number(seiten[i] + 1)
+                         : QString::number(seiten[i] + 1) + u'\u2013' + QString::number(seiten[j] + 1));
+        i = j + 1;
+    }
+    return teile.join(QStringLiteral(", "));
+}
+
 // Characters left out of new text because no font has them, named with
-// the page and the font the rest was set in.
+// the pages and the font the rest was set in; the same characters missing
+// in the same font on many pages (a footer on every page) make one entry.
 void zeichenNennen(QStringList& ohneZeichen, const QList<TextErgebnis>& ergebnisse) {
-    for (const TextErgebnis& e : ergebnisse)
-        if (e.gefunden() && !e.fehlend.isEmpty())
-            ohneZeichen.append(sprache::tr("Zeichen {0} auf Seite {1} (Schrift {2})",
-                                           {text_aenderung::zeichenListe(e.fehlend), QString::number(e.seite + 1),
-                                            e.schrift}));
+    QList<std::pair<QString, QString>> reihe;
+    QHash<std::pair<QString, QString>, QList<int>> seiten;
+    for (const TextErgebnis& e : ergebnisse) {
+        if (!e.gefunden() || e.fehlend.isEmpty())
+            continue;
+        const std::pair<QString, QString> schluessel{text_aenderung::zeichenListe(e.fehlend), e.schrift};
+        auto it = seiten.find(schluessel);
+        if (it == seiten.end()) {
+            reihe.append(schluessel);
+            it = seiten.insert(schluessel, {});
+        }
+        it->append(e.seite);
+    }
+    for (const auto& schluessel : reihe) {
+        QList<int> s = seiten[schluessel];
+        std::sort(s.begin(), s.end());
+        s.erase(std::unique(s.begin(), s.end()), s.end());
+        ohneZeichen.append(s.size() == 1
+                               ? sprache::tr("Zeichen {0} auf Seite {1} (Schrift {2})",
+                                             {schluessel.first, QString::number(s.first() + 1), schluessel.second})
+                               : sprache::tr("Zeichen {0} auf den Seiten {1} (Schrift {2})",
+                                             {schluessel.first, seitenFolge(s), schluessel.second}));
+    }
 }
 
 // The opened file, when a save of `eintraege` with `auftrag` may append to
