@@ -107,6 +107,9 @@ void RasterMaler::paint(QPainter& m, const QSizeF& gemalt) const {
     const QFontMetricsF fm(schrift, m.device());
     const bool alleZahlen = 10 * p >= 14;
     const double weiteste = std::max(w, h);
+    // On a very large page even the 5 cm numbers stand closer than their
+    // own width: a number that would run into the one before is left out.
+    double freiOben = 0, freiLinks = 0;
     for (int l = 0; l * p < weiteste; l += t) {
         const double v = l * p;
         const double laenge = l % 10 == 0 ? 8 : l % 5 == 0 ? 5 : 3;
@@ -115,17 +118,19 @@ void RasterMaler::paint(QPainter& m, const QSizeF& gemalt) const {
         if (v < w) {
             m.setPen(strich);
             m.drawLine(QPointF(v, b), QPointF(v, b - laenge));
-            if (zahl) {
+            if (zahl && v + 2 >= freiOben) {
                 m.setPen(tinte);
                 m.drawText(QPointF(v + 2, fm.ascent()), text);
+                freiOben = v + 2 + fm.horizontalAdvance(text) + 2;
             }
         }
         if (v < h) {
             m.setPen(strich);
             m.drawLine(QPointF(b, v), QPointF(b - laenge, v));
-            if (zahl) {
+            if (zahl && v + 1 >= freiLinks) {
                 m.setPen(tinte);
                 m.drawText(QPointF(1, v + 1 + fm.ascent()), text);
+                freiLinks = v + 1 + fm.height();
             }
         }
     }

@@ -65,6 +65,17 @@ TEST(RasterMaler, GitterStrichmarkenUndZahlen) {
     EXPECT_TRUE(tintenRahmen(malen(RasterMaler({0, 0, 0}), a4, 1), 1).isEmpty());
 }
 
+// A 200-inch page painted 1000 pixels wide puts the 5 cm numbers 10 pixels
+// apart: "15" would run into "10", so it is left out and "20" stands free.
+TEST(RasterMaler, ZahlenLaufenNichtIneinander) {
+    const AngezeigteSeite riesig{14400, 14400, 0};
+    const QImage bild = malen(RasterMaler(riesig), riesig, 1000 / riesig.breite);
+    const double p = RasterMaler::pixelProMm(riesig, 1000);
+    EXPECT_FALSE(tintenRahmen(bild.copy(int(100 * p) + 2, 0, 6, 7), 60).isEmpty()) << "10";
+    EXPECT_TRUE(tintenRahmen(bild.copy(int(150 * p) + 4, 0, int(50 * p) - 3, 7), 60).isEmpty()) << "no 15";
+    EXPECT_FALSE(tintenRahmen(bild.copy(int(200 * p) + 2, 0, 6, 7), 60).isEmpty()) << "20";
+}
+
 TEST(HilfslinienMaler, LinienUndGezogeneLinie) {
     const QImage bild = malen(HilfslinienMaler(a4, {{50, true}, {30, false}}, Hilfslinie{100, true}), a4,
                               420 / a4.breite);
