@@ -127,6 +127,11 @@ std::optional<TonDaten> ausPdfTon(const PdfDict& dict, const QByteArray& daten) 
     if (ton.rate <= 0 || ton.kanaele <= 0 || (ton.bits != 8 && ton.bits != 16) ||
         (kodierung != "/Raw" && kodierung != "/Signed"))
         return std::nullopt;
+    // The WAV header holds the channels and a frame's size in 16 bits and the
+    // bytes per second in 32: a recording that does not fit is no recording
+    // rather than one whose header says something else than its samples.
+    if (qint64(ton.kanaele) * (ton.bits / 8) > 0xFFFF || qint64(ton.rate) * ton.kanaele * (ton.bits / 8) > 0xFFFFFFFFLL)
+        return std::nullopt;
     QByteArray proben = daten;
     if (ton.bits == 16) {
         for (qsizetype i = 0; i + 1 < proben.size(); i += 2) {

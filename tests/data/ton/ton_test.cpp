@@ -40,6 +40,10 @@ TEST(Ton, PdfTonInWavProben) {
         {"mu-law", "<< /R 8000 /E /muLaw >>", b4, std::nullopt},
         {"24 Bit", "<< /R 8000 /B 24 >>", b4, std::nullopt},
         {"ohne Rate", "<< /C 1 >>", b4, std::nullopt},
+        // More than the WAV header's 16-bit channel and frame fields hold.
+        {"65537 Kanäle", "<< /R 8000 /C 65537 >>", b4, std::nullopt},
+        {"40000 Kanäle zu 16 Bit", "<< /R 8000 /C 40000 /B 16 >>", b4, std::nullopt},
+        {"Bytes je Sekunde über 32 Bit", "<< /R 900000000 /C 3 /B 16 >>", b4, std::nullopt},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(ton::ausPdfTon(dict(f.dict), f.daten), f.erwartet) << f.name;
