@@ -80,25 +80,47 @@ void RasterMaler::paint(QPainter& m, const QSizeF& gemalt) const {
     if (!(w > 0) || !(_seite.breite > 0))
         return;
     const double p = pixelProMm(_seite, w);
+    if (!(p > 0) || !std::isfinite(p))
+        return;
+    // Only what is to be painted: a page of a hostile size makes a painted
+    // area of millions of pixels, and lines outside the clip cost as much as
+    // those inside.
+    const QRectF sichtbar =
+        m.hasClipping() ? m.clipBoundingRect().intersected(QRectF(0, 0, w, h)) : QRectF(0, 0, w, h);
+    if (sichtbar.isEmpty())
+        return;
+    const double x0 = sichtbar.left(), x1 = sichtbar.right(), y0 = sichtbar.top(), y1 = sichtbar.bottom();
+    // The first multiple of `schritt` pixels at or before `von`, as a count.
+    const auto ab = [](double von, double schritt) { return qint64(std::max(0.0, std::floor(von / schritt))); };
     m.save();
     // Lines thinner than a pixel show as faint lines, not as gaps.
     m.setRenderHint(QPainter::Antialiasing);
-    const int g = 10 * p < 4 ? 50 : 10;
+    // 10 mm, or 50 mm when 10 mm are under 4 pixels; on a page so large
+    // that even 50 mm are, every tenfold of 50 mm until lines stand 4
+    // pixels apart.
+    qint64 g = 10 * p < 4 ? 50 : 10;
+    while (double(g) * p < 4)
+        g *= 10;
+    const double gp = double(g) * p;
     const QPen haupt(argb(0x551565C0), 1.0), neben(argb(0x241565C0), 0.6);
-    for (int k = 1; k * g * p < w; ++k) {
+    for (qint64 k = std::max<qint64>(1, ab(x0, gp)); k * gp < std::min(w, x1 + 1); ++k) {
         m.setPen((k * g) % 50 == 0 ? haupt : neben);
-        m.drawLine(QPointF(k * g * p, 0), QPointF(k * g * p, h));
+        m.drawLine(QPointF(k * gp, y0), QPointF(k * gp, y1));
     }
-    for (int k = 1; k * g * p < h; ++k) {
+    for (qint64 k = std::max<qint64>(1, ab(y0, gp)); k * gp < std::min(h, y1 + 1); ++k) {
         m.setPen((k * g) % 50 == 0 ? haupt : neben);
-        m.drawLine(QPointF(0, k * g * p), QPointF(w, k * g * p));
+        m.drawLine(QPointF(x0, k * gp), QPointF(x1, k * gp));
     }
 
     const double b = LinealGriffe::band;
-    m.fillRect(QRectF(0, 0, w, b), argb(0xD9FFFFFF));
-    m.fillRect(QRectF(0, 0, b, h), argb(0xD9FFFFFF));
+    m.fillRect(QRectF(0, 0, w, b).intersected(sichtbar), argb(0xD9FFFFFF));
+    m.fillRect(QRectF(0, 0, b, h).intersected(sichtbar), argb(0xD9FFFFFF));
 
-    const int t = p >= 3 ? 1 : 5 * p >= 3 ? 5 : 10;
+    qint64 t = p >= 3 ? 1 : 5 * p >= 3 ? 5 : 10;
+    // Ticks closer than 2 pixels make a grey bar: every tenfold instead.
+    while (double(t) * p < 2)
+        t *= 10;
+    const double tp = double(t) * p;
     const QColor tinte = argb(0xFF12304A);
     const QPen strich(tinte, 0.8, Qt::SolidLine, Qt::FlatCap);
     QFont schrift = m.font();
@@ -106,34 +128,40 @@ void RasterMaler::paint(QPainter& m, const QSizeF& gemalt) const {
     m.setFont(schrift);
     const QFontMetricsF fm(schrift, m.device());
     const bool alleZahlen = 10 * p >= 14;
-    const double weiteste = std::max(w, h);
     // On a very large page even the 5 cm numbers stand closer than their
     // own width: a number that would run into the one before is left out.
     double freiOben = 0, freiLinks = 0;
-    for (int l = 0; l * p < weiteste; l += t) {
-        const double v = l * p;
-        const double laenge = l % 10 == 0 ? 8 : l % 5 == 0 ? 5 : 3;
-        const bool zahl = l > 0 && l % 10 == 0 && (alleZahlen || l % 50 == 0);
-        const QString text = QString::number(l / 10);
-        if (v < w) {
+    const auto strichmarken = [&](bool oben, double von, double bis) {
+        // A number begins up to its own width before its tick.
+        const double rand = oben ? 40 : fm.height() + 2;
+        for (qint64 i = ab(std::max(0.0, von - rand), tp); i * tp < bis; ++i) {
+            const qint64 l = i * t;
+            const double v = double(i) * tp;
+            const double laenge = l % 10 == 0 ? 8 : l % 5 == 0 ? 5 : 3;
+            const bool zahl = l > 0 && l % 10 == 0 && (alleZahlen || l % 50 == 0);
             m.setPen(strich);
-            m.drawLine(QPointF(v, b), QPointF(v, b - laenge));
-            if (zahl && v + 2 >= freiOben) {
+            if (oben)
+                m.drawLine(QPointF(v, b), QPointF(v, b - laenge));
+            else
+                m.drawLine(QPointF(b, v), QPointF(b - laenge, v));
+            if (!zahl)
+                continue;
+            const QString text = QString::number(l / 10);
+            if (oben && v + 2 >= freiOben) {
                 m.setPen(tinte);
                 m.drawText(QPointF(v + 2, fm.ascent()), text);
                 freiOben = v + 2 + fm.horizontalAdvance(text) + 2;
-            }
-        }
-        if (v < h) {
-            m.setPen(strich);
-            m.drawLine(QPointF(b, v), QPointF(b - laenge, v));
-            if (zahl && v + 1 >= freiLinks) {
+            } else if (!oben && v + 1 >= freiLinks) {
                 m.setPen(tinte);
                 m.drawText(QPointF(1, v + 1 + fm.ascent()), text);
                 freiLinks = v + 1 + fm.height();
             }
         }
-    }
+    };
+    if (y0 < b)
+        strichmarken(true, x0, std::min(w, x1 + 1));
+    if (x0 < b)
+        strichmarken(false, y0, std::min(h, y1 + 1));
     m.restore();
 }
 

@@ -5,6 +5,7 @@
 
 #include "gemeinsam/testhilfe.h"
 
+#include <QPicture>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -176,4 +177,32 @@ TEST(Transparenzgitter, VierPixelFelder) {
     EXPECT_EQ(bild.pixel(11, 5), grau);
     EXPECT_EQ(bild.pixel(2, 5), qRgb(255, 0, 0));
     EXPECT_EQ(bild.pixel(33, 20), qRgb(255, 0, 0));
+}
+
+// A page of a hostile size (10^8 points) is painted millions of pixels
+// wide: only the lines and ticks inside the clip are drawn, and the view
+// shows the same grid there as an ordinary paint would.
+TEST(RasterMaler, RiesigeSeiteMaltNurImSichtbarenBereich) {
+    const AngezeigteSeite riesig{1e8, 1e8, 0};
+    const QSizeF gemalt(16e6, 16e6);
+    QPicture bild;
+    {
+        QPainter m(&bild);
+        m.setClipRect(QRectF(0, 0, 800, 600));
+        RasterMaler(riesig).paint(m, gemalt);
+    }
+    // A few hundred lines and ticks, not millions.
+    EXPECT_LT(bild.size(), 200'000u);
+
+    // Inside the clip the picture is the grid of the whole page.
+    QImage ganz(800, 600, QImage::Format_ARGB32_Premultiplied);
+    ganz.fill(Qt::white);
+    {
+        QPainter m(&ganz);
+        m.setClipRect(QRectF(0, 0, 800, 600));
+        RasterMaler(riesig).paint(m, gemalt);
+    }
+    const double p = RasterMaler::pixelProMm(riesig, gemalt.width());
+    EXPECT_TRUE(getroffen(ganz, {10 * p * 20, 300}, 4)) << "a grid line in view";
+    EXPECT_TRUE(getroffen(ganz, {50 * p, 13}, 60)) << "a tick on the top band";
 }

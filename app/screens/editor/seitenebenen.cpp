@@ -27,6 +27,7 @@
 #include "widgets/text_auf_seite.h"
 #include "widgets/zwei_finger_zoom.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPromise>
 #include <algorithm>
@@ -51,9 +52,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // Painters that can skip what lies outside read the clip.
+        p.setClipRect(e->rect());
         if (_malen)
             _malen(p, QSizeF(size()));
     }
