@@ -137,3 +137,21 @@ TEST(BilderZuPdf, GroessenAusAufloesungUndOrientierung) {
     // An image nobody can read fails the whole conversion.
     EXPECT_EQ(test::fehlerVon(scan_pdf::bilderZuPdf({{a4, 300}, {"kein Bild", 300}})), "Bild 2 lässt sich nicht lesen");
 }
+
+// Control characters of a text file (bell, escape) have no glyph: a line
+// of them alone sets nothing, not a row of empty boxes; the text around
+// them stays.
+TEST(ScanPdf, SteuerzeichenWerdenNichtAlsKaestchenGesetzt) {
+    const QString steuer = QString::fromUtf8("\x01\x02\x07\x1b\x7f") + QChar(0x85) + QChar(0x9b);
+    const QByteArray pdf = test::warteAuf(scan_pdf::textZuPdf(steuer + "\n" + steuer + "Wort", false, {}));
+    const QImage seite = QImage::fromData(
+        test::programmAusgabe("pdftoppm", {"-f", "1", "-l", "1", "-r", "72", "-gray", "DATEI"}, pdf), "PGM");
+    ASSERT_FALSE(seite.isNull());
+    // The first line (56.7 pt margin, 11 pt text) holds no ink at all.
+    int dunkel = 0;
+    for (int y = 50; y < 70; ++y)
+        for (int x = 0; x < seite.width(); ++x)
+            dunkel += qGray(seite.pixel(x, y)) < 128;
+    EXPECT_EQ(dunkel, 0);
+    EXPECT_TRUE(test::pdftotext(pdf).first.contains(QStringLiteral("Wort")));
+}
