@@ -189,6 +189,44 @@ TEST_F(SignierDienstTest, TokenZertifikateOhnePinGelistetUndMitPinSigniert) {
     }
 }
 
+// A token whose key under a certificate's id is not that certificate's
+// key (replaced, or a token answering nonsense) makes a signature no
+// checker accepts; it must fail the call, never arrive as a success.
+TEST_F(SignierDienstTest, SchluesselDerNichtZumZertifikatPasstScheitert) {
+    const QString o = ordner->path();
+    for (const auto& [name, art, id] :
+         {std::tuple{QString("frsa"), QStringList{"-newkey", "rsa:2048"}, QString("13")},
+          std::tuple{QString("fec"), QStringList{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"},
+                     QString("14")}}) {
+        SCOPED_TRACE(name.toStdString());
+        // Two key pairs: the certificate of the one, the key of the other.
+        for (const QString& teil : {name, name + "2"})
+            ausfuehren("openssl",
+                       QStringList{"req", "-x509"} + art +
+                           QStringList{"-keyout", teil + ".pem", "-out", teil + ".crt", "-days", "3", "-noenc",
+                                       "-subj", "/CN=Fremd " + name},
+                       o);
+        ausfuehren("openssl",
+                   {"pkcs8", "-topk8", "-nocrypt", "-in", name + "2.pem", "-outform", "DER", "-out", name + ".key.der"},
+                   o);
+        ausfuehren("openssl", {"x509", "-in", name + ".crt", "-outform", "DER", "-out", name + ".der"}, o);
+        for (const auto& [datei, typ] : {std::pair{name + ".key.der", "privkey"}, std::pair{name + ".der", "cert"}})
+            ausfuehren("pkcs11-tool", {"--module", modul, "--token-label", "Velmor Test", "--login", "--pin", "1234",
+                                       "--write-object", datei, "--type", typ, "--id", id},
+                       o);
+        for (const bool pades : {false, true}) {
+            const KanalErgebnis e = rufen(
+                "signieren",
+                KanalWert::Karte{{"daten", QByteArray("x")}, {"fingerabdruck", fingerabdruck(name)}, {"pades", pades}},
+                pinGeben("1234"));
+            ASSERT_TRUE(e.istFehler()) << "a signature the certificate does not verify was reported as made";
+            EXPECT_EQ(e.fehlerWert().code, "signatur");
+            EXPECT_TRUE(e.fehlerWert().meldung.startsWith("Signieren fehlgeschlagen: "))
+                << e.fehlerWert().meldung.toStdString();
+        }
+    }
+}
+
 TEST_F(SignierDienstTest, FalschePinAbbruchUndUnbekanntesZertifikat) {
     const KanalWert::Karte argument{
         {"daten", QByteArray("x")}, {"fingerabdruck", fingerabdruck("rsa")}, {"kennwort", ""}, {"pades", false}};
