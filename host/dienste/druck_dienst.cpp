@@ -83,10 +83,12 @@ QImage kachelBild(const KanalWert& teil) {
     return QImage(reinterpret_cast<const uchar*>(pixel->constData()), b, h, b * 4, QImage::Format_RGB32);
 }
 
-// How long the print server may stay silent while a job is handed over
-// before the handing over fails: a server that stopped answering must not
-// keep the job waiting for good.
-constexpr double cupsStilleSekunden = 60.0;
+// How long the print server may stay silent in one wait while a job is
+// handed over: a server that stopped answering must not keep the job
+// waiting for good. CUPS waits several times over before it gives up (with
+// 20 s it gave up after about 200 s), so the step is kept short; a server
+// that works answers within it.
+constexpr double cupsStilleSekunden = 15.0;
 
 // The handing over runs here. Never destroyed: a server that keeps a job
 // waiting must not hold the program's end either.
