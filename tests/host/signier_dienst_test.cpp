@@ -189,6 +189,27 @@ TEST_F(SignierDienstTest, TokenZertifikateOhnePinGelistetUndMitPinSigniert) {
     }
 }
 
+// The token taken away while its PIN is asked: the call fails with the
+// reason, and a later call with the token back signs again.
+TEST_F(SignierDienstTest, TokenWeggenommenWaehrendDerPinFrage) {
+    const QByteArray conf = qgetenv("SOFTHSM2_CONF");
+    QDir(ordner->path()).mkdir("leer");
+    QFile leer(ordner->filePath("leer.conf"));
+    ASSERT_TRUE(leer.open(QIODevice::WriteOnly));
+    leer.write("directories.tokendir = " + ordner->filePath("leer").toUtf8() + "\nobjectstore.backend = file\n");
+    leer.close();
+    const KanalWert::Karte argument{
+        {"daten", QByteArray("x")}, {"fingerabdruck", fingerabdruck("rsa")}, {"kennwort", ""}, {"pades", false}};
+    const KanalErgebnis weg = rufen("signieren", argument, [&](QDialog* d) {
+        qputenv("SOFTHSM2_CONF", ordner->filePath("leer.conf").toUtf8());
+        pinGeben("1234")(d);
+    });
+    qputenv("SOFTHSM2_CONF", conf);
+    ASSERT_TRUE(weg.istFehler());
+    EXPECT_EQ(weg.fehlerWert().meldung, "Privater Schlüssel nicht verfügbar: Token nicht mehr vorhanden");
+    EXPECT_TRUE(rufen("signieren", argument, pinGeben("1234")).istErfolg());
+}
+
 // A token whose key under a certificate's id is not that certificate's
 // key (replaced, or a token answering nonsense) makes a signature no
 // checker accepts; it must fail the call, never arrive as a success.
