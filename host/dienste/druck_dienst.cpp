@@ -144,13 +144,9 @@ QString anCupsUebergeben(const Uebergabe& u) {
 
 struct DruckDienst::Auftrag {
     QTemporaryDir ordner;
-    QString datei;
-    QString drucker;
-    QString titel;
+    // The file, its printer and the printer's options.
+    Uebergabe u;
     QString ausgabe;
-    QString papierName;
-    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
-    bool grau = false;
     std::unique_ptr<QPrinter> geraet;
     QPainter maler;
     int seiten = 0;
@@ -299,25 +295,25 @@ void DruckDienst::_beginnen(const KanalWert& argument, const KanalRueckgabe& rue
         rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht starten"));
         return;
     }
-    a->drucker = name;
-    a->titel = argument.text(QStringLiteral("titel"));
-    if (a->titel.isEmpty())
-        a->titel = QStringLiteral("Velmor PDF");
+    a->u.drucker = name;
+    a->u.titel = argument.text(QStringLiteral("titel"));
+    if (a->u.titel.isEmpty())
+        a->u.titel = QStringLiteral("Velmor PDF");
     a->ausgabe = argument.text(QStringLiteral("ausgabe"));
-    a->duplex = p->duplex();
-    a->grau = p->colorMode() == QPrinter::GrayScale;
-    a->papierName = p->pageLayout().pageSize().key();
-    a->datei = a->ordner.filePath(QStringLiteral("auftrag.pdf"));
+    a->u.duplex = p->duplex();
+    a->u.grau = p->colorMode() == QPrinter::GrayScale;
+    a->u.papierName = p->pageLayout().pageSize().key();
+    a->u.datei = a->ordner.filePath(QStringLiteral("auftrag.pdf"));
     // The same page and resolution, written to the private file.
     const int aufloesung = p->resolution();
     const QPageLayout layout = p->pageLayout();
     p->setOutputFormat(QPrinter::PdfFormat);
-    p->setOutputFileName(a->datei);
+    p->setOutputFileName(a->u.datei);
     p->setResolution(aufloesung);
     p->setPageLayout(layout);
     p->setFullPage(false);
-    p->setColorMode(a->grau ? QPrinter::GrayScale : QPrinter::Color);
-    p->setDocName(a->titel);
+    p->setColorMode(a->u.grau ? QPrinter::GrayScale : QPrinter::Color);
+    p->setDocName(a->u.titel);
     p->setCreator(QStringLiteral("Velmor PDF"));
     a->geraet = std::move(p);
     if (!a->maler.begin(a->geraet.get())) {
@@ -407,7 +403,7 @@ void DruckDienst::_beenden(const KanalRueckgabe& rueckgabe) {
     }
     if (!a->ausgabe.isEmpty()) {
         QFile::remove(a->ausgabe);
-        if (!QFile::copy(a->datei, a->ausgabe))
+        if (!QFile::copy(a->u.datei, a->ausgabe))
             rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"));
         else
             rueckgabe.erfolg();
@@ -417,7 +413,7 @@ void DruckDienst::_beenden(const KanalRueckgabe& rueckgabe) {
     // nor the program: the job is handed over on a worker, and the reply
     // follows when CUPS has taken it or given up. The private file stays
     // until then.
-    Uebergabe u{a->drucker, a->datei, a->titel, a->papierName, a->duplex, a->grau};
+    const Uebergabe u = a->u;
     a->geraet.reset();
     std::shared_ptr<Auftrag> behalten(std::move(a));
     QtConcurrent::run(&uebergabePool(), [u] { return anCupsUebergeben(u); })

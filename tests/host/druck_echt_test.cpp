@@ -109,9 +109,18 @@ protected:
         return blaetter;
     }
 
+    // One call on the printing channel, as the application makes it.
+    KanalErgebnis rufen(const QString& methode, const KanalWert& argument) {
+        std::optional<KanalErgebnis> e;
+        kanal.aufrufen(methode, argument, [&](const KanalErgebnis& r) { e = r; });
+        EXPECT_TRUE(test::warteBis([&] { return e.has_value(); }));
+        return e.value_or(KanalErgebnis::nichtImplementiert());
+    }
+
     KanalBote bote;
     QWidget fenster;
     VelmorKanaele kanaele{&bote, &fenster};
+    MethodChannel kanal{&bote, KanalBote::Seite::app, Drucker::kanalName};
 };
 
 // The colour in the middle of the left and of the right half of an image,
@@ -213,13 +222,6 @@ TEST_F(DruckEcht, UnbekannterDruckerUndAbgelehntesBlatt) {
 
     // A sheet whose tile lacks its pixels is refused; the application then
     // aborts and nothing reaches the printer.
-    MethodChannel kanal(&bote, KanalBote::Seite::app, Drucker::kanalName);
-    const auto rufen = [&](const QString& methode, const KanalWert& argument) {
-        std::optional<KanalErgebnis> e;
-        kanal.aufrufen(methode, argument, [&](const KanalErgebnis& r) { e = r; });
-        EXPECT_TRUE(test::warteBis([&] { return e.has_value(); }));
-        return e.value_or(KanalErgebnis::nichtImplementiert());
-    };
     // Once the queue is empty, a job that is aborted must leave it so.
     EXPECT_TRUE(test::warteBis([] {
         QThread::msleep(20);
@@ -253,13 +255,6 @@ TEST_F(DruckEcht, StehenderDruckserverHaeltDasFensterNicht) {
     const qint64 cupsd = qEnvironmentVariableIntValue("VELMOR_TEST_CUPSD_PID");
     if (cupsd <= 0)
         GTEST_SKIP() << "kein cupsd dieses Tests";
-    MethodChannel kanal(&bote, KanalBote::Seite::app, Drucker::kanalName);
-    const auto rufen = [&](const QString& methode, const KanalWert& argument) {
-        std::optional<KanalErgebnis> e;
-        kanal.aufrufen(methode, argument, [&](const KanalErgebnis& r) { e = r; });
-        EXPECT_TRUE(test::warteBis([&] { return e.has_value(); }));
-        return e.value_or(KanalErgebnis::nichtImplementiert());
-    };
     const QStringList vorher = ablage();
     ASSERT_TRUE(rufen("beginnen", KanalWert::Karte{{"titel", "stehend"}, {"drucker", drucker}}).istErfolg());
     ASSERT_TRUE(rufen("blatt", KanalWert::Karte{{"teile", KanalWert::Liste{KanalWert::Karte{

@@ -80,14 +80,20 @@ protected:
                            QStringList{"-keyout", n + ".pem", "-out", n + ".crt", "-days", "3", "-noenc", "-subj",
                                        "/CN=Token " + n.toUpper()},
                        o);
-            ausfuehren("openssl", {"pkcs8", "-topk8", "-nocrypt", "-in", n + ".pem", "-outform", "DER", "-out", n + ".key.der"},
-                       o);
-            ausfuehren("openssl", {"x509", "-in", n + ".crt", "-outform", "DER", "-out", n + ".der"}, o);
-            for (const auto& [datei, typ] : {std::pair{n + ".key.der", "privkey"}, std::pair{n + ".der", "cert"}})
-                ausfuehren("pkcs11-tool", {"--module", modul, "--token-label", "Velmor Test", "--login", "--pin", "1234",
-                                           "--write-object", datei, "--type", typ, "--id", id},
-                           o);
+            aufsToken(n + ".pem", n, id);
         }
+    }
+    // The key in `schluesselPem` and the certificate `name`.crt onto the
+    // token under `id` (left as `name`.der beside them).
+    static void aufsToken(const QString& schluesselPem, const QString& name, const QString& id) {
+        const QString o = ordner->path();
+        ausfuehren("openssl",
+                   {"pkcs8", "-topk8", "-nocrypt", "-in", schluesselPem, "-outform", "DER", "-out", name + ".key.der"}, o);
+        ausfuehren("openssl", {"x509", "-in", name + ".crt", "-outform", "DER", "-out", name + ".der"}, o);
+        for (const auto& [datei, typ] : {std::pair{name + ".key.der", "privkey"}, std::pair{name + ".der", "cert"}})
+            ausfuehren("pkcs11-tool", {"--module", modul, "--token-label", "Velmor Test", "--login", "--pin", "1234",
+                                       "--write-object", datei, "--type", typ, "--id", id},
+                       o);
     }
     static void TearDownTestSuite() {
         delete ordner;
@@ -227,14 +233,7 @@ TEST_F(SignierDienstTest, SchluesselDerNichtZumZertifikatPasstScheitert) {
                            QStringList{"-keyout", teil + ".pem", "-out", teil + ".crt", "-days", "3", "-noenc",
                                        "-subj", "/CN=Fremd " + name},
                        o);
-        ausfuehren("openssl",
-                   {"pkcs8", "-topk8", "-nocrypt", "-in", name + "2.pem", "-outform", "DER", "-out", name + ".key.der"},
-                   o);
-        ausfuehren("openssl", {"x509", "-in", name + ".crt", "-outform", "DER", "-out", name + ".der"}, o);
-        for (const auto& [datei, typ] : {std::pair{name + ".key.der", "privkey"}, std::pair{name + ".der", "cert"}})
-            ausfuehren("pkcs11-tool", {"--module", modul, "--token-label", "Velmor Test", "--login", "--pin", "1234",
-                                       "--write-object", datei, "--type", typ, "--id", id},
-                       o);
+        aufsToken(name + "2.pem", name, id);
         for (const bool pades : {false, true}) {
             const KanalErgebnis e = rufen(
                 "signieren",
