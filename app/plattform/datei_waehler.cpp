@@ -146,6 +146,22 @@ public:
     }
 };
 
+// The window a file dialog belongs to and blocks while it is open: the
+// active one, else the program's window on screen. A dialog that closed
+// just before may have left no window active; a file dialog without an
+// owner blocks nothing, and the user could switch to another document
+// under it and save the first one's bytes while looking at the second.
+QWidget* dialogEltern() {
+    if (QWidget* aktiv = QApplication::activeWindow())
+        return aktiv;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window)
+            return w;
+    return nullptr;
+}
+
 // Opens the dialog without a nested event loop and hands its answer (the
 // chosen paths, none when cancelled) to `fertig`.
 template <typename F>
@@ -195,7 +211,7 @@ class SystemDateiWaehler final : public DateiWaehler {
 public:
     QFuture<std::optional<QList<GewaehlteDatei>>> oeffnen(const DateiFilter& filter, bool mehrere) override {
         using Ergebnis = std::optional<QList<GewaehlteDatei>>;
-        auto* dialog = new QFileDialog(QApplication::activeWindow());
+        auto* dialog = new QFileDialog(dialogEltern());
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(mehrere ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         if (const std::optional<QString> ordner = datei_waehler::startOrdner())
@@ -239,7 +255,7 @@ public:
     QFuture<std::optional<QString>> speichern(const QString& titel, const QString& vorschlag, const QByteArray& daten,
                                               const std::optional<QString>& ordner) override {
         using Ergebnis = std::optional<QString>;
-        auto* dialog = new QFileDialog(QApplication::activeWindow(), titel);
+        auto* dialog = new QFileDialog(dialogEltern(), titel);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         const QString endung = QFileInfo(vorschlag).suffix();
@@ -280,7 +296,7 @@ public:
 
     QFuture<std::optional<QString>> ordnerWaehlen(const QString& titel, const std::optional<QString>& ordner) override {
         using Ergebnis = std::optional<QString>;
-        auto* dialog = new QFileDialog(QApplication::activeWindow(), titel);
+        auto* dialog = new QFileDialog(dialogEltern(), titel);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         if (const std::optional<QString> start = ordner ? ordner : datei_waehler::startOrdner())

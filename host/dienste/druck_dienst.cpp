@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QWidget>
 #include <cups/cups.h>
 #include <limits>
@@ -17,7 +19,10 @@ namespace {
 
 // CUPS is opened on the first job handed to it (plattform/spaete_bibliothek.h):
 // linked, it and its TLS and Kerberos libraries cost every start about 5 ms.
-#define CUPS_FUNKTIONEN(X) X(cupsAddOption) X(cupsPrintFile2) X(cupsFreeOptions) X(cupsLastErrorString)
+#define CUPS_FUNKTIONEN(X)                                                                               \
+    X(cupsAddOption)                                                                                     \
+    X(cupsPrintFile2) X(cupsFreeOptions) X(cupsLastErrorString) X(cupsServer) X(ippPort) X(cupsEncryption) \
+        X(httpConnect2) X(httpSetTimeout) X(httpClose)
 struct Cups {
     CUPS_FUNKTIONEN(VELMOR_SPAET_ZEIGER)
 };
@@ -78,17 +83,70 @@ QImage kachelBild(const KanalWert& teil) {
     return QImage(reinterpret_cast<const uchar*>(pixel->constData()), b, h, b * 4, QImage::Format_RGB32);
 }
 
+// How long the print server may stay silent in one wait while a job is
+// handed over: a server that stopped answering must not keep the job
+// waiting for good. CUPS waits several times over before it gives up (with
+// 20 s it gave up after about 200 s), so the step is kept short; a server
+// that works answers within it.
+constexpr double cupsStilleSekunden = 15.0;
+
+// The handing over runs here. Never destroyed: a server that keeps a job
+// waiting must not hold the program's end either.
+QThreadPool& uebergabePool() {
+    static QThreadPool* p = new QThreadPool;
+    return *p;
+}
+
+// What the handing over needs, copied: it runs on a worker.
+struct Uebergabe {
+    QString drucker;
+    QString datei;
+    QString titel;
+    QString papierName;
+    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+    bool grau = false;
+};
+
+// Hands the job's file to CUPS; the empty text on success, else CUPS's
+// reason. Blocks as long as the server takes, so it runs on a worker.
+QString anCupsUebergeben(const Uebergabe& u) {
+    QString grund;
+    const Cups* c = cups(&grund);
+    if (!c)
+        return grund.isEmpty() ? QStringLiteral("CUPS fehlt") : grund;
+    http_t* http = c->httpConnect2(c->cupsServer(), c->ippPort(), nullptr, AF_UNSPEC, c->cupsEncryption(), 1,
+                                   int(cupsStilleSekunden * 1000), nullptr);
+    if (!http)
+        return QString::fromUtf8(c->cupsLastErrorString());
+    // Called when the server has been silent for that long: give up.
+    c->httpSetTimeout(http, cupsStilleSekunden, [](http_t*, void*) { return 0; }, nullptr);
+    cups_option_t* optionen = nullptr;
+    int anzahl = 0;
+    const char* seiten = u.duplex == QPrinter::DuplexNone         ? "one-sided"
+                         : u.duplex == QPrinter::DuplexShortSide ? "two-sided-short-edge"
+                                                                 : "two-sided-long-edge";
+    anzahl = c->cupsAddOption("sides", seiten, anzahl, &optionen);
+    if (u.grau)
+        anzahl = c->cupsAddOption("print-color-mode", "monochrome", anzahl, &optionen);
+    if (!u.papierName.isEmpty())
+        anzahl = c->cupsAddOption("media", u.papierName.toUtf8().constData(), anzahl, &optionen);
+    const int nummer = c->cupsPrintFile2(http, u.drucker.toUtf8().constData(), u.datei.toUtf8().constData(),
+                                         u.titel.toUtf8().constData(), anzahl, optionen);
+    c->cupsFreeOptions(anzahl, optionen);
+    const QString ergebnis = nummer > 0 ? QString() : QString::fromUtf8(c->cupsLastErrorString());
+    c->httpClose(http);
+    if (nummer <= 0 && ergebnis.isEmpty())
+        return QStringLiteral("CUPS");
+    return ergebnis;
+}
+
 }  // namespace
 
 struct DruckDienst::Auftrag {
     QTemporaryDir ordner;
-    QString datei;
-    QString drucker;
-    QString titel;
+    // The file, its printer and the printer's options.
+    Uebergabe u;
     QString ausgabe;
-    QString papierName;
-    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
-    bool grau = false;
     std::unique_ptr<QPrinter> geraet;
     QPainter maler;
     int seiten = 0;
@@ -237,25 +295,25 @@ void DruckDienst::_beginnen(const KanalWert& argument, const KanalRueckgabe& rue
         rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht starten"));
         return;
     }
-    a->drucker = name;
-    a->titel = argument.text(QStringLiteral("titel"));
-    if (a->titel.isEmpty())
-        a->titel = QStringLiteral("Velmor PDF");
+    a->u.drucker = name;
+    a->u.titel = argument.text(QStringLiteral("titel"));
+    if (a->u.titel.isEmpty())
+        a->u.titel = QStringLiteral("Velmor PDF");
     a->ausgabe = argument.text(QStringLiteral("ausgabe"));
-    a->duplex = p->duplex();
-    a->grau = p->colorMode() == QPrinter::GrayScale;
-    a->papierName = p->pageLayout().pageSize().key();
-    a->datei = a->ordner.filePath(QStringLiteral("auftrag.pdf"));
+    a->u.duplex = p->duplex();
+    a->u.grau = p->colorMode() == QPrinter::GrayScale;
+    a->u.papierName = p->pageLayout().pageSize().key();
+    a->u.datei = a->ordner.filePath(QStringLiteral("auftrag.pdf"));
     // The same page and resolution, written to the private file.
     const int aufloesung = p->resolution();
     const QPageLayout layout = p->pageLayout();
     p->setOutputFormat(QPrinter::PdfFormat);
-    p->setOutputFileName(a->datei);
+    p->setOutputFileName(a->u.datei);
     p->setResolution(aufloesung);
     p->setPageLayout(layout);
     p->setFullPage(false);
-    p->setColorMode(a->grau ? QPrinter::GrayScale : QPrinter::Color);
-    p->setDocName(a->titel);
+    p->setColorMode(a->u.grau ? QPrinter::GrayScale : QPrinter::Color);
+    p->setDocName(a->u.titel);
     p->setCreator(QStringLiteral("Velmor PDF"));
     a->geraet = std::move(p);
     if (!a->maler.begin(a->geraet.get())) {
@@ -345,39 +403,27 @@ void DruckDienst::_beenden(const KanalRueckgabe& rueckgabe) {
     }
     if (!a->ausgabe.isEmpty()) {
         QFile::remove(a->ausgabe);
-        if (!QFile::copy(a->datei, a->ausgabe))
+        if (!QFile::copy(a->u.datei, a->ausgabe))
             rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"));
         else
             rueckgabe.erfolg();
         return;
     }
-    QString grund;
-    const Cups* c = cups(&grund);
-    if (!c) {
-        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"), grund);
-        return;
-    }
-    cups_option_t* optionen = nullptr;
-    int anzahl = 0;
-    const char* seiten = a->duplex == QPrinter::DuplexNone         ? "one-sided"
-                         : a->duplex == QPrinter::DuplexShortSide ? "two-sided-short-edge"
-                                                                  : "two-sided-long-edge";
-    anzahl = c->cupsAddOption("sides", seiten, anzahl, &optionen);
-    if (a->grau)
-        anzahl = c->cupsAddOption("print-color-mode", "monochrome", anzahl, &optionen);
-    if (!a->papierName.isEmpty())
-        anzahl = c->cupsAddOption("media", a->papierName.toUtf8().constData(), anzahl, &optionen);
-    const int nummer = c->cupsPrintFile2(CUPS_HTTP_DEFAULT, a->drucker.toUtf8().constData(),
-                                         a->datei.toUtf8().constData(), a->titel.toUtf8().constData(), anzahl,
-                                         optionen);
-    c->cupsFreeOptions(anzahl, optionen);
-    if (nummer <= 0) {
-        // CUPS's own reason goes along in the details.
-        rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"),
-                         QString::fromUtf8(c->cupsLastErrorString()));
-        return;
-    }
-    rueckgabe.erfolg();
+    // A print server that stops answering must hold neither the window
+    // nor the program: the job is handed over on a worker, and the reply
+    // follows when CUPS has taken it or given up. The private file stays
+    // until then.
+    const Uebergabe u = a->u;
+    a->geraet.reset();
+    std::shared_ptr<Auftrag> behalten(std::move(a));
+    QtConcurrent::run(&uebergabePool(), [u] { return anCupsUebergeben(u); })
+        .then(&_kontext, [behalten, rueckgabe](const QString& grund) {
+            if (grund.isEmpty())
+                rueckgabe.erfolg();
+            else
+                // CUPS's own reason goes along in the details.
+                rueckgabe.fehler(fehlerAuftrag, QStringLiteral("Druckauftrag ließ sich nicht übergeben"), grund);
+        });
 }
 
 void DruckDienst::_abbrechen() {

@@ -11,6 +11,7 @@
 #include "plattform/kanal.h"
 
 #include <QHash>
+#include <QObject>
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
@@ -55,6 +56,9 @@ private:
     void _abbrechen();
 
     QPointer<QWidget> _fenster;
+    // The replies of jobs handed over on a worker come back through it;
+    // gone with the service, they are dropped.
+    QObject _kontext;
     QHash<QString, Einstellung> _einstellungen;
     std::unique_ptr<Auftrag> _auftrag;
 };

@@ -19,8 +19,14 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
 
 using namespace velmor;
 
@@ -103,9 +109,18 @@ protected:
         return blaetter;
     }
 
+    // One call on the printing channel, as the application makes it.
+    KanalErgebnis rufen(const QString& methode, const KanalWert& argument) {
+        std::optional<KanalErgebnis> e;
+        kanal.aufrufen(methode, argument, [&](const KanalErgebnis& r) { e = r; });
+        EXPECT_TRUE(test::warteBis([&] { return e.has_value(); }));
+        return e.value_or(KanalErgebnis::nichtImplementiert());
+    }
+
     KanalBote bote;
     QWidget fenster;
     VelmorKanaele kanaele{&bote, &fenster};
+    MethodChannel kanal{&bote, KanalBote::Seite::app, Drucker::kanalName};
 };
 
 // The colour in the middle of the left and of the right half of an image,
@@ -207,13 +222,6 @@ TEST_F(DruckEcht, UnbekannterDruckerUndAbgelehntesBlatt) {
 
     // A sheet whose tile lacks its pixels is refused; the application then
     // aborts and nothing reaches the printer.
-    MethodChannel kanal(&bote, KanalBote::Seite::app, Drucker::kanalName);
-    const auto rufen = [&](const QString& methode, const KanalWert& argument) {
-        std::optional<KanalErgebnis> e;
-        kanal.aufrufen(methode, argument, [&](const KanalErgebnis& r) { e = r; });
-        EXPECT_TRUE(test::warteBis([&] { return e.has_value(); }));
-        return e.value_or(KanalErgebnis::nichtImplementiert());
-    };
     // Once the queue is empty, a job that is aborted must leave it so.
     EXPECT_TRUE(test::warteBis([] {
         QThread::msleep(20);
@@ -238,6 +246,50 @@ TEST_F(DruckEcht, UnbekannterDruckerUndAbgelehntesBlatt) {
     EXPECT_EQ(seitenZahl(pdf), 1);
     QThread::msleep(300);
     EXPECT_EQ(ablage().size(), vorher.size() + 1);
+}
+
+// A print server that stops answering while a job is handed over holds
+// neither the window nor the job: the window goes on handling its events,
+// and once the server answers again the job reaches the printer.
+TEST_F(DruckEcht, StehenderDruckserverHaeltDasFensterNicht) {
+    const qint64 cupsd = qEnvironmentVariableIntValue("VELMOR_TEST_CUPSD_PID");
+    if (cupsd <= 0)
+        GTEST_SKIP() << "kein cupsd dieses Tests";
+    const QStringList vorher = ablage();
+    ASSERT_TRUE(rufen("beginnen", KanalWert::Karte{{"titel", "stehend"}, {"drucker", drucker}}).istErfolg());
+    ASSERT_TRUE(rufen("blatt", KanalWert::Karte{{"teile", KanalWert::Liste{KanalWert::Karte{
+                                                              {"breite", qint32(10)},
+                                                              {"hoehe", qint32(10)},
+                                                              {"pixel", QByteArray(400, char(0x80))}}}}})
+                    .istErfolg());
+
+    ASSERT_EQ(::kill(pid_t(cupsd), SIGSTOP), 0);
+    // The window's next event wakes the server. Should the window wait for
+    // the server after all, the helper wakes it after a while instead, so
+    // that the test fails rather than hangs.
+    std::mutex m;
+    std::condition_variable cv;
+    bool vomFenster = false;
+    bool vomHelfer = false;
+    std::thread helfer([&] {
+        std::unique_lock sperre(m);
+        vomHelfer = !cv.wait_for(sperre, std::chrono::seconds(20), [&] { return vomFenster; });
+        ::kill(pid_t(cupsd), SIGCONT);
+    });
+    std::optional<KanalErgebnis> ende;
+    kanal.aufrufen("beenden", {}, [&](const KanalErgebnis& r) { ende = r; });
+    QTimer::singleShot(0, [&] {
+        {
+            std::lock_guard sperre(m);
+            vomFenster = true;
+        }
+        cv.notify_one();
+    });
+    EXPECT_TRUE(test::warteBis([&] { return ende.has_value() && vomFenster; }));
+    helfer.join();
+    EXPECT_FALSE(vomHelfer) << "the window waited for the stopped print server";
+    ASSERT_TRUE(ende && ende->istErfolg()) << (ende ? ende->fehlerWert().meldung.toStdString() : "");
+    EXPECT_EQ(seitenZahl(neuesDokument(vorher)), 1);
 }
 
 // texlive-en.pdf at 300 dpi in grey until the printer has it, beside

@@ -80,14 +80,20 @@ protected:
                            QStringList{"-keyout", n + ".pem", "-out", n + ".crt", "-days", "3", "-noenc", "-subj",
                                        "/CN=Token " + n.toUpper()},
                        o);
-            ausfuehren("openssl", {"pkcs8", "-topk8", "-nocrypt", "-in", n + ".pem", "-outform", "DER", "-out", n + ".key.der"},
-                       o);
-            ausfuehren("openssl", {"x509", "-in", n + ".crt", "-outform", "DER", "-out", n + ".der"}, o);
-            for (const auto& [datei, typ] : {std::pair{n + ".key.der", "privkey"}, std::pair{n + ".der", "cert"}})
-                ausfuehren("pkcs11-tool", {"--module", modul, "--token-label", "Velmor Test", "--login", "--pin", "1234",
-                                           "--write-object", datei, "--type", typ, "--id", id},
-                           o);
+            aufsToken(n + ".pem", n, id);
         }
+    }
+    // The key in `schluesselPem` and the certificate `name`.crt onto the
+    // token under `id` (left as `name`.der beside them).
+    static void aufsToken(const QString& schluesselPem, const QString& name, const QString& id) {
+        const QString o = ordner->path();
+        ausfuehren("openssl",
+                   {"pkcs8", "-topk8", "-nocrypt", "-in", schluesselPem, "-outform", "DER", "-out", name + ".key.der"}, o);
+        ausfuehren("openssl", {"x509", "-in", name + ".crt", "-outform", "DER", "-out", name + ".der"}, o);
+        for (const auto& [datei, typ] : {std::pair{name + ".key.der", "privkey"}, std::pair{name + ".der", "cert"}})
+            ausfuehren("pkcs11-tool", {"--module", modul, "--token-label", "Velmor Test", "--login", "--pin", "1234",
+                                       "--write-object", datei, "--type", typ, "--id", id},
+                       o);
     }
     static void TearDownTestSuite() {
         delete ordner;
@@ -185,6 +191,58 @@ TEST_F(SignierDienstTest, TokenZertifikateOhnePinGelistetUndMitPinSigniert) {
             const CmsErgebnis pruefung = cms::cmsPruefen(daten, cms);
             EXPECT_TRUE(pruefung.gueltig) << pruefung.fehler.toStdString();
             EXPECT_EQ(pruefung.pades, pades);
+        }
+    }
+}
+
+// The token taken away while its PIN is asked: the call fails with the
+// reason, and a later call with the token back signs again.
+TEST_F(SignierDienstTest, TokenWeggenommenWaehrendDerPinFrage) {
+    const QByteArray conf = qgetenv("SOFTHSM2_CONF");
+    QDir(ordner->path()).mkdir("leer");
+    QFile leer(ordner->filePath("leer.conf"));
+    ASSERT_TRUE(leer.open(QIODevice::WriteOnly));
+    leer.write("directories.tokendir = " + ordner->filePath("leer").toUtf8() + "\nobjectstore.backend = file\n");
+    leer.close();
+    const KanalWert::Karte argument{
+        {"daten", QByteArray("x")}, {"fingerabdruck", fingerabdruck("rsa")}, {"kennwort", ""}, {"pades", false}};
+    const KanalErgebnis weg = rufen("signieren", argument, [&](QDialog* d) {
+        qputenv("SOFTHSM2_CONF", ordner->filePath("leer.conf").toUtf8());
+        pinGeben("1234")(d);
+    });
+    qputenv("SOFTHSM2_CONF", conf);
+    ASSERT_TRUE(weg.istFehler());
+    EXPECT_EQ(weg.fehlerWert().meldung, "Privater Schlüssel nicht verfügbar: Token nicht mehr vorhanden");
+    EXPECT_TRUE(rufen("signieren", argument, pinGeben("1234")).istErfolg());
+}
+
+// A token whose key under a certificate's id is not that certificate's
+// key (replaced, or a token answering nonsense) makes a signature no
+// checker accepts; it must fail the call, never arrive as a success.
+TEST_F(SignierDienstTest, SchluesselDerNichtZumZertifikatPasstScheitert) {
+    const QString o = ordner->path();
+    for (const auto& [name, art, id] :
+         {std::tuple{QString("frsa"), QStringList{"-newkey", "rsa:2048"}, QString("13")},
+          std::tuple{QString("fec"), QStringList{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"},
+                     QString("14")}}) {
+        SCOPED_TRACE(name.toStdString());
+        // Two key pairs: the certificate of the one, the key of the other.
+        for (const QString& teil : {name, name + "2"})
+            ausfuehren("openssl",
+                       QStringList{"req", "-x509"} + art +
+                           QStringList{"-keyout", teil + ".pem", "-out", teil + ".crt", "-days", "3", "-noenc",
+                                       "-subj", "/CN=Fremd " + name},
+                       o);
+        aufsToken(name + "2.pem", name, id);
+        for (const bool pades : {false, true}) {
+            const KanalErgebnis e = rufen(
+                "signieren",
+                KanalWert::Karte{{"daten", QByteArray("x")}, {"fingerabdruck", fingerabdruck(name)}, {"pades", pades}},
+                pinGeben("1234"));
+            ASSERT_TRUE(e.istFehler()) << "a signature the certificate does not verify was reported as made";
+            EXPECT_EQ(e.fehlerWert().code, "signatur");
+            EXPECT_TRUE(e.fehlerWert().meldung.startsWith("Signieren fehlgeschlagen: "))
+                << e.fehlerWert().meldung.toStdString();
         }
     }
 }

@@ -84,6 +84,7 @@ cp /usr/share/cups/mime/mime.types "$w/etc/" 2>/dev/null
 echo 'application/pdf application/vnd.cups-pdf 0 -' > "$w/etc/velmor.convs"
 cupsd -f -c "$w/etc/cupsd.conf" -s "$w/etc/cups-files.conf" > "$w/cupsd.out" 2>&1 &
 pids+=($!)
+cupsd_pid=$!
 export CUPS_SERVER="$w/cups.sock"
 warten 6000 lpstat -r || exit 1
 # The driverless queue asks the printer for its attributes; a printer that
@@ -101,7 +102,7 @@ for _ in $(seq 120); do
 done
 warten 100 sh -c 'lpstat -p Testdrucker | grep -q "is idle\|ist frei\|inaktiv\|idle"' || true
 
-export VELMOR_TEST_DRUCKER=Testdrucker VELMOR_TEST_GRAUDRUCKER=Graudrucker VELMOR_TEST_ABLAGE="$w/ablage" VELMOR_TEST_IPP=ipp://localhost:8631/ipp/print
+export VELMOR_TEST_CUPSD_PID="$cupsd_pid" VELMOR_TEST_DRUCKER=Testdrucker VELMOR_TEST_GRAUDRUCKER=Graudrucker VELMOR_TEST_ABLAGE="$w/ablage" VELMOR_TEST_IPP=ipp://localhost:8631/ipp/print
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 QT_ENABLE_HIGHDPI_SCALING=0
 filter="${VELMOR_DRUCK_FILTER:-DruckEcht.*}"
 [ "$messen" = "--messen" ] && export VELMOR_DRUCK_MESSEN=1 && filter='DruckEcht.Handbuch*'

@@ -470,3 +470,22 @@ TEST(SystemDateiWaehler, SpeichernSchreibtDieBytes) {
     EXPECT_EQ(warteAuf(zukunft), QFileInfo(ordner.filePath("Vertrag.pdf")).absoluteFilePath());
     EXPECT_EQ(lesen(ordner.filePath("Vertrag.pdf")), "%PDF neu");
 }
+
+// A dialog that closed just before may leave no window of the program
+// active. The file dialog opened then still belongs to the program's
+// window and blocks it, so that no other document can be chosen under it.
+TEST(SystemDateiWaehler, OhneAktivesFensterGehoertDerDialogZumFenster) {
+    // The dialogs of the tests before are gone first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget fenster;
+    fenster.setAttribute(Qt::WA_ShowWithoutActivating);
+    fenster.show();
+    ASSERT_TRUE(test::warteBis([] { return QApplication::activeWindow() == nullptr; }));
+    auto zukunft = datei_dialoge::pdfSpeichern("%PDF", "a.pdf");
+    QFileDialog* dialog = test::offenerDateiDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->parentWidget(), &fenster);
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    dialog->reject();
+    EXPECT_EQ(warteAuf(zukunft), std::nullopt);
+}

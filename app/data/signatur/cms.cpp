@@ -1,6 +1,8 @@
 #include "data/signatur/cms.h"
 
+#include "data/signatur/krypto.h"
 #include "data/signatur/krypto_oids.h"
+#include "kern/fehler.h"
 
 #include <stdexcept>
 
@@ -71,9 +73,10 @@ QByteArray cmsSignieren(const QByteArray& daten, const Pfx& pfx, bool pades, con
 
 QByteArray cmsSignierenMit(const QByteArray& daten, const X509& zertifikat, const QList<X509>& kette,
                            const Signierer& signierer, bool pades, const std::optional<QDateTime>& jetzt) {
+    const QByteArray digest = sha256(daten);
     QList<Der> attribute{
         _attribut(oid::inhaltsTyp, Der::oid(oid::daten)),
-        _attribut(oid::nachrichtenDigest, Der::oktette(sha256(daten))),
+        _attribut(oid::nachrichtenDigest, Der::oktette(digest)),
     };
     if (pades)
         attribute.append(_attribut(oid::signingCertificateV2, signingCertificateV2(zertifikat)));
@@ -104,7 +107,16 @@ QByteArray cmsSignierenMit(const QByteArray& daten, const X509& zertifikat, cons
         Der(0xA0, zertifikate),
         Der::menge({signerInfo}),
     });
-    return Der::folge({Der::oid(oid::signierteDaten), Der::kontext(0, {signedData})}).kodieren();
+    const QByteArray ergebnis = Der::folge({Der::oid(oid::signierteDaten), Der::kontext(0, {signedData})}).kodieren();
+    // The signer may be a token, which answers what it answers: a key that
+    // is not the certificate's (replaced on the token, or a token gone
+    // wrong) gives a value that would be embedded as a signature made and
+    // then fail every check. Checked once against the certificate's key.
+    const CmsErgebnis probe = cmsPruefenMit(
+        [&](HashArt art) { return art == HashArt::Sha256 ? digest : krypto::hash(art, daten); }, ergebnis);
+    if (!probe.gueltig)
+        throw FormatFehler(QStringLiteral("Signatur passt nicht zum Zertifikat"));
+    return ergebnis;
 }
 
 }  // namespace velmor::cms
