@@ -37,6 +37,20 @@ namespace velmor::udf {
 
 namespace {
 
+// Control characters of a text file (a bell, an escape sequence's ESC) have
+// no glyph in any font: set, they show as empty boxes. Tabs and line
+// breaks are layout, not text, and stay.
+QString ohneSteuerzeichen(const QString& text) {
+    const auto steuer = [](QChar c) {
+        return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n';
+    };
+    if (std::none_of(text.begin(), text.end(), steuer))
+        return text;
+    QString ergebnis = text;
+    ergebnis.removeIf(steuer);
+    return ergebnis;
+}
+
 const QString ungueltig = QStringLiteral("Keine gültige UDF-Datei");
 
 [[noreturn]] void keineUdf() { throw FormatFehler(ungueltig); }
@@ -735,7 +749,7 @@ private:
     void spannen(QTextCursor& c, const QList<UdfElement>& elemente) {
         for (const UdfElement& e : elemente) {
             if (const auto* l = std::get_if<UdfLauf>(&e)) {
-                c.insertText(l->text, stil(*l));
+                c.insertText(ohneSteuerzeichen(l->text), stil(*l));
             } else if (const auto* b = std::get_if<UdfBild>(&e)) {
                 QImage bild;
                 // An image Qt cannot read is left out; the rest still sets.
