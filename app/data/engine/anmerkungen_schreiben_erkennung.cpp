@@ -8,7 +8,9 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_vorab.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -106,6 +108,22 @@ QString schriftName(const PdfiumBindungen& pd, FPDF_TEXTPAGE text, int index) {
     if (laenge < 2 || laenge > sizeof puffer)
         return {};
     return QString::fromLatin1(puffer, static_cast<qsizetype>(laenge - 1));
+}
+
+// A rectangle of a page `breite` × `hoehe` turned by `viertel` quarter
+// turns clockwise, as the page's /Rotate turns it when shown.
+PdfRechteck gedreht(const PdfRechteck& r, int viertel, double breite, double hoehe) {
+    const auto punkt = [&](double x, double y) -> std::pair<double, double> {
+        switch (viertel) {
+        case 1: return {y, breite - x};
+        case 2: return {breite - x, hoehe - y};
+        case 3: return {hoehe - y, x};
+        default: return {x, y};
+        }
+    };
+    const auto [x1, y1] = punkt(r.links, r.unten);
+    const auto [x2, y2] = punkt(r.rechts, r.oben);
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
 }  // namespace
@@ -216,7 +234,27 @@ ErkennungsErgebnis _erkennenImHintergrund(FPDF_DOCUMENT dokument, int index) {
         if (widgets.size() > maxErkennungsWidgets)
             return {{}, true};
     }
-    return erkennungAuswerten(widgets, s.quadrate, groesse, s.senkrecht, s.waagrecht, zeichen);
+
+    // A turned page is read as it is shown: there its lines run across,
+    // its labels stand left of and above their fields. Everything goes into
+    // the shown frame and the proposals come back into the page's space.
+    const int viertel = ((pd.FPDFPage_GetRotation(seite.get()) % 4) + 4) % 4;
+    if (viertel == 0)
+        return erkennungAuswerten(widgets, s.quadrate, groesse, s.senkrecht, s.waagrecht, zeichen);
+    const double w = groesse.first, h = groesse.second;
+    const auto gezeigt = [&](const PdfRechteck& r) { return gedreht(r, viertel, w, h); };
+    for (QList<PdfRechteck>* liste : {&widgets, &s.quadrate, &s.senkrecht, &s.waagrecht})
+        for (PdfRechteck& r : *liste)
+            r = gezeigt(r);
+    for (ErkennungsZeichen& z : zeichen)
+        z.box = gezeigt(z.box);
+    const bool quer = viertel % 2;
+    // A quarter turn makes the page's vertical pieces the shown horizontal ones.
+    ErkennungsErgebnis e = erkennungAuswerten(widgets, s.quadrate, quer ? qMakePair(h, w) : groesse,
+                                              quer ? s.waagrecht : s.senkrecht, quer ? s.senkrecht : s.waagrecht, zeichen);
+    for (ErkennungsVorschlag& v : e.vorschlaege)
+        v.rechteck = gedreht(v.rechteck, 4 - viertel, quer ? h : w, quer ? w : h);
+    return e;
 }
 
 QFuture<ErkannteFelder> formularErkennen(const SeitenVerweis& seite) {
