@@ -9,7 +9,9 @@
 #include "plattform/zukunft_vorab.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace velmor::anmerkungen_schreiben {
@@ -205,16 +207,34 @@ ErkennungsErgebnis _erkennenImHintergrund(FPDF_DOCUMENT dokument, int index) {
         return {{}, true};
 
     QList<ErkennungsZeichen> zeichen;
+    // Which way the page's text runs, counted over neighbouring characters:
+    // to the right, up, to the left, down (the quarter turns that make it
+    // run to the right).
+    std::array<int, 4> richtung{};
     {
         EngineTextSeite text(seite.get());
         const int anzahl = text ? pd.FPDFText_CountChars(text.get()) : 0;
         if (anzahl > maxErkennungsZeichen)
             return {{}, true};
+        std::optional<std::pair<double, double>> vorige;
         for (int i = 0; i < anzahl; ++i) {
             const unsigned int code = pd.FPDFText_GetUnicode(text.get(), i);
             double links = 0, rechts = 0, unten = 0, oben = 0;
-            if (!pd.FPDFText_GetCharBox(text.get(), i, &links, &rechts, &unten, &oben))
+            if (!pd.FPDFText_GetCharBox(text.get(), i, &links, &rechts, &unten, &oben)) {
+                vorige.reset();
                 continue;
+            }
+            double x = 0, y = 0;
+            if (code > 32 && pd.FPDFText_GetCharOrigin(text.get(), i, &x, &y)) {
+                if (vorige) {
+                    const double dx = x - vorige->first, dy = y - vorige->second;
+                    if (std::hypot(dx, dy) > 0.01 && std::hypot(dx, dy) < 50)
+                        ++richtung[std::abs(dx) >= std::abs(dy) ? (dx > 0 ? 0 : 2) : (dy > 0 ? 1 : 3)];
+                }
+                vorige = {x, y};
+            } else {
+                vorige.reset();
+            }
             QString zeichenText = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
             const unsigned int b = code & 0xFFu;
             if ((b == 111 || b == 112 || b == 113 || b == 168) && (code < 256 || (code >= 0xF000 && code <= 0xF0FF)) &&
@@ -235,10 +255,14 @@ ErkennungsErgebnis _erkennenImHintergrund(FPDF_DOCUMENT dokument, int index) {
             return {{}, true};
     }
 
-    // A turned page is read as it is shown: there its lines run across,
-    // its labels stand left of and above their fields. Everything goes into
-    // the shown frame and the proposals come back into the page's space.
-    const int viertel = ((pd.FPDFPage_GetRotation(seite.get()) % 4) + 4) % 4;
+    // The page is read the way its text runs, which on a turned page is
+    // mostly the way it is shown: there its lines run across, its labels
+    // stand left of and above their fields. A page without text is read as
+    // it is shown. Everything goes into that frame and the proposals come
+    // back into the page's space.
+    const auto meiste = std::max_element(richtung.cbegin(), richtung.cend());
+    const int viertel = *meiste > 0 ? static_cast<int>(meiste - richtung.cbegin())
+                                    : ((pd.FPDFPage_GetRotation(seite.get()) % 4) + 4) % 4;
     if (viertel == 0)
         return erkennungAuswerten(widgets, s.quadrate, groesse, s.senkrecht, s.waagrecht, zeichen);
     const double w = groesse.first, h = groesse.second;

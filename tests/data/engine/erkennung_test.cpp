@@ -335,11 +335,10 @@ TEST(Erkennung, GenerierteSeiten) {
     EXPECT_TRUE(erkennen(pdf, 99).vorschlaege.isEmpty()) << "a page that does not load";
 }
 
-TEST(Erkennung, GedrehteSeiteWieGezeigtGelesen) {
-    // One form drawn upright as the page is shown, on pages turned by a
-    // quarter, a half and three quarters, with the media box away from
-    // 0 0: each gives the fields of the unturned page, each in the page's
-    // own space where the form draws it.
+TEST(Erkennung, SeiteWirdInRichtungIhresTextesGelesen) {
+    // One form drawn in five ways, with the media box away from 0 0: each
+    // gives the fields of the upright page, each in the page's own space
+    // where the form draws it.
     const QByteArray form = "0 0 0 RG 72 600 300 20 re S 72 500 300 60 re S 72 300 300 20 re S 100 700 12 12 re S "
                             "72 200 m 272 200 l S\n" +
                             text(1, 10, 76, 606, "Name:") + text(1, 10, 76, 545, "Anschrift:") +
@@ -350,10 +349,14 @@ TEST(Erkennung, GedrehteSeiteWieGezeigtGelesen) {
         int drehung;
         QByteArray matrix;  // shown → page
     };
-    const Fall faelle[] = {{90, "0 1 -1 0 842 0"}, {180, "-1 0 0 -1 595 842"}, {270, "0 -1 1 0 0 595"}};
+    // The form turned with the page (read as shown); then drawn sideways
+    // on an unturned page, and upright on a page turned to show it
+    // sideways: its text, not the page's /Rotate, says which way it reads.
+    const Fall faelle[] = {{90, "0 1 -1 0 842 0"}, {180, "-1 0 0 -1 595 842"}, {270, "0 -1 1 0 0 595"},
+                           {0, "0 1 -1 0 842 0"}, {90, "1 0 0 1 0 0"}};
     QList<Seite> seiten{{form}};
     for (const Fall& f : faelle) {
-        const bool quer = f.drehung % 180;
+        const bool quer = f.matrix.startsWith("0 ");
         seiten << Seite{"q " + f.matrix + " cm\n" + form + "Q\n", "/Rotate " + QByteArray::number(f.drehung),
                         quer ? 842.0 : 595.0, quer ? 595.0 : 842.0, 100, -150};
     }
@@ -365,7 +368,7 @@ TEST(Erkennung, GedrehteSeiteWieGezeigtGelesen) {
     const ErkennungsErgebnis aufrecht = erkennen(pdf, 0);
     ASSERT_EQ(beschreiben(aufrecht.vorschlaege, false).toStdString(),
               "Telefon|text; Ja|kontrollkaestchen; Name|text; Anschrift|text; Textfeld|text; Ort|text");
-    for (qsizetype i = 0; i < 3; ++i) {
+    for (qsizetype i = 0; i < std::ssize(faelle); ++i) {
         const ErkennungsErgebnis e = erkennen(pdf, static_cast<int>(i) + 1);
         ASSERT_EQ(beschreiben(e.vorschlaege, false).toStdString(), beschreiben(aufrecht.vorschlaege, false).toStdString())
             << faelle[i].drehung;
