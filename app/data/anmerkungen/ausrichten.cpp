@@ -9,6 +9,32 @@ int mindestAnzahl(Ausrichtung modus) {
     return modus == Ausrichtung::waagrechtVerteilen || modus == Ausrichtung::senkrechtVerteilen ? 3 : 2;
 }
 
+Ausrichtung imSeitenraum(Ausrichtung gezeigt, int viertel) {
+    using A = Ausrichtung;
+    // One clockwise quarter turn shows the page's bottom on the left, its
+    // left edge on top.
+    const auto eineViertel = [](A m) {
+        switch (m) {
+        case A::links: return A::unten;
+        case A::rechts: return A::oben;
+        case A::oben: return A::links;
+        case A::unten: return A::rechts;
+        case A::mitteWaagrecht: return A::mitteSenkrecht;
+        case A::mitteSenkrecht: return A::mitteWaagrecht;
+        case A::waagrechtVerteilen: return A::senkrechtVerteilen;
+        case A::senkrechtVerteilen: return A::waagrechtVerteilen;
+        case A::gleicheBreite: return A::gleicheHoehe;
+        case A::gleicheHoehe: return A::gleicheBreite;
+        case A::gleicheGroesse: return A::gleicheGroesse;
+        }
+        return m;
+    };
+    A m = gezeigt;
+    for (int i = 0; i < ((viertel % 4) + 4) % 4; ++i)
+        m = eineViertel(m);
+    return m;
+}
+
 AnmerkungPtr _gestreckt(const AnmerkungPtr& a, const PdfRechteck& r, double fx, double fy) {
     if (a->punkte.size() < 2 || (fx == 1 && fy == 1))
         return a;

@@ -17,6 +17,11 @@ int mindestAnzahl(Ausrichtung modus);
 // object or a changed copy; below the mode's minimum count the input itself.
 QList<AnmerkungPtr> ausrichten(const QList<AnmerkungPtr>& liste, Ausrichtung modus);
 
+// The mode in the page's own space for the mode meant on the page as it is
+// shown, turned `viertel` clockwise quarter turns: on a page turned a
+// quarter, what the user sees as left is the page's bottom.
+Ausrichtung imSeitenraum(Ausrichtung gezeigt, int viertel);
+
 // `a` with its points stretched so that its outline `r` grows by the factors;
 // the point box keeps its left and top edge.
 AnmerkungPtr _gestreckt(const AnmerkungPtr& a, const PdfRechteck& r, double fx, double fy);

@@ -8,7 +8,11 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_vorab.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace velmor::anmerkungen_schreiben {
 
@@ -108,6 +112,22 @@ QString schriftName(const PdfiumBindungen& pd, FPDF_TEXTPAGE text, int index) {
     return QString::fromLatin1(puffer, static_cast<qsizetype>(laenge - 1));
 }
 
+// A rectangle of a page `breite` × `hoehe` turned by `viertel` quarter
+// turns clockwise, as the page's /Rotate turns it when shown.
+PdfRechteck gedreht(const PdfRechteck& r, int viertel, double breite, double hoehe) {
+    const auto punkt = [&](double x, double y) -> std::pair<double, double> {
+        switch (viertel) {
+        case 1: return {y, breite - x};
+        case 2: return {breite - x, hoehe - y};
+        case 3: return {hoehe - y, x};
+        default: return {x, y};
+        }
+    };
+    const auto [x1, y1] = punkt(r.links, r.unten);
+    const auto [x2, y2] = punkt(r.rechts, r.oben);
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
 }  // namespace
 
 _Matrix _Matrix::aus(const FS_MATRIX& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
@@ -187,16 +207,34 @@ ErkennungsErgebnis _erkennenImHintergrund(FPDF_DOCUMENT dokument, int index) {
         return {{}, true};
 
     QList<ErkennungsZeichen> zeichen;
+    // Which way the page's text runs, counted over neighbouring characters:
+    // to the right, up, to the left, down (the quarter turns that make it
+    // run to the right).
+    std::array<int, 4> richtung{};
     {
         EngineTextSeite text(seite.get());
         const int anzahl = text ? pd.FPDFText_CountChars(text.get()) : 0;
         if (anzahl > maxErkennungsZeichen)
             return {{}, true};
+        std::optional<std::pair<double, double>> vorige;
         for (int i = 0; i < anzahl; ++i) {
             const unsigned int code = pd.FPDFText_GetUnicode(text.get(), i);
             double links = 0, rechts = 0, unten = 0, oben = 0;
-            if (!pd.FPDFText_GetCharBox(text.get(), i, &links, &rechts, &unten, &oben))
+            if (!pd.FPDFText_GetCharBox(text.get(), i, &links, &rechts, &unten, &oben)) {
+                vorige.reset();
                 continue;
+            }
+            double x = 0, y = 0;
+            if (code > 32 && pd.FPDFText_GetCharOrigin(text.get(), i, &x, &y)) {
+                if (vorige) {
+                    const double dx = x - vorige->first, dy = y - vorige->second;
+                    if (std::hypot(dx, dy) > 0.01 && std::hypot(dx, dy) < 50)
+                        ++richtung[std::abs(dx) >= std::abs(dy) ? (dx > 0 ? 0 : 2) : (dy > 0 ? 1 : 3)];
+                }
+                vorige = {x, y};
+            } else {
+                vorige.reset();
+            }
             QString zeichenText = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
             const unsigned int b = code & 0xFFu;
             if ((b == 111 || b == 112 || b == 113 || b == 168) && (code < 256 || (code >= 0xF000 && code <= 0xF0FF)) &&
@@ -216,7 +254,31 @@ ErkennungsErgebnis _erkennenImHintergrund(FPDF_DOCUMENT dokument, int index) {
         if (widgets.size() > maxErkennungsWidgets)
             return {{}, true};
     }
-    return erkennungAuswerten(widgets, s.quadrate, groesse, s.senkrecht, s.waagrecht, zeichen);
+
+    // The page is read the way its text runs, which on a turned page is
+    // mostly the way it is shown: there its lines run across, its labels
+    // stand left of and above their fields. A page without text is read as
+    // it is shown. Everything goes into that frame and the proposals come
+    // back into the page's space.
+    const auto meiste = std::max_element(richtung.cbegin(), richtung.cend());
+    const int viertel = *meiste > 0 ? static_cast<int>(meiste - richtung.cbegin())
+                                    : ((pd.FPDFPage_GetRotation(seite.get()) % 4) + 4) % 4;
+    if (viertel == 0)
+        return erkennungAuswerten(widgets, s.quadrate, groesse, s.senkrecht, s.waagrecht, zeichen);
+    const double w = groesse.first, h = groesse.second;
+    const auto gezeigt = [&](const PdfRechteck& r) { return gedreht(r, viertel, w, h); };
+    for (QList<PdfRechteck>* liste : {&widgets, &s.quadrate, &s.senkrecht, &s.waagrecht})
+        for (PdfRechteck& r : *liste)
+            r = gezeigt(r);
+    for (ErkennungsZeichen& z : zeichen)
+        z.box = gezeigt(z.box);
+    const bool quer = viertel % 2;
+    // A quarter turn makes the page's vertical pieces the shown horizontal ones.
+    ErkennungsErgebnis e = erkennungAuswerten(widgets, s.quadrate, quer ? qMakePair(h, w) : groesse,
+                                              quer ? s.waagrecht : s.senkrecht, quer ? s.senkrecht : s.waagrecht, zeichen);
+    for (ErkennungsVorschlag& v : e.vorschlaege)
+        v.rechteck = gedreht(v.rechteck, 4 - viertel, quer ? h : w, quer ? w : h);
+    return e;
 }
 
 QFuture<ErkannteFelder> formularErkennen(const SeitenVerweis& seite) {

@@ -51,7 +51,10 @@ Gefuellt wertEingeben(FPDF_FORMHANDLE formular, FPDF_PAGE seite, FPDF_ANNOTATION
             pd.FORM_OnKeyDown(formular, seite, FWL_VKEY_Return, 0);
         pd.FORM_ForceToKillFocus(formular);
         const QString nachher = formText(pd.FPDFAnnot_GetFormFieldValue);
-        return nachher != wert && nachher == vorher ? Gefuellt::verweigert : Gefuellt::gesetzt;
+        // The engine's text input keeps 16 bits of each character: one
+        // beyond them (an emoji) would be saved as another character.
+        const bool ausserhalb = std::any_of(wert.cbegin(), wert.cend(), [](QChar c) { return c.isSurrogate(); });
+        return nachher != wert && (nachher == vorher || ausserhalb) ? Gefuellt::verweigert : Gefuellt::gesetzt;
     };
     // A button is switched by a space key stroke when it is not in the
     // wanted state yet.

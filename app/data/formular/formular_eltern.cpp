@@ -88,14 +88,14 @@ QList<qint64> verweiseIn(const PdfObjekte& quelle, const PdfWert* wert) {
 // its kids: then the widget's /Parent is right already (a file that was not
 // copied page by page).
 bool listetKind(const PdfRoh& roh, qint64 eltern, qint64 kind, KinderListen& kinder) {
-    auto it = kinder.constFind(eltern);
-    if (it == kinder.constEnd()) {
+    auto it = kinder.kinder.constFind(eltern);
+    if (it == kinder.kinder.constEnd()) {
         QSet<qint64> liste;
         if (!pdf_nachtrag::istStrom(roh, eltern))
             if (const std::optional<PdfDict> d = dictAus(roh.dict(eltern)))
                 for (const qint64 n : verweiseIn(roh, d->wert("/Kids")))
                     liste.insert(n);
-        it = kinder.insert(eltern, liste);
+        it = kinder.kinder.insert(eltern, liste);
     }
     return it->contains(kind);
 }
@@ -183,17 +183,22 @@ std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView
 
 std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder) {
     const std::optional<qint64> eltern = PdfRoh::verweis(dict, "/Parent");
-    if (!eltern || eltern == kind || pdf_nachtrag::istStrom(roh, *eltern))
+    if (!eltern || eltern == kind)
         return std::nullopt;
+    // A stream lists no kids.
     if (listetKind(roh, *eltern, kind, kinder))
         return eltern;
-    const std::optional<PdfDict> d = dictAus(roh.dict(*eltern));
-    if (!d || !annotationAlsEltern(*d) || hatName(*d, "/Type", "/Pages") || hatName(*d, "/Type", "/Page") ||
-        hatName(*d, "/Type", "/Catalog"))
-        return std::nullopt;
-    if (d->enthaelt("/T") || d->enthaelt("/FT") || d->enthaelt("/Kids"))
-        return eltern;
-    return std::nullopt;
+    // Read once per parent: the many kids of one field name the same one.
+    auto it = kinder.feldArtig.constFind(*eltern);
+    if (it == kinder.feldArtig.cend()) {
+        const std::optional<PdfDict> d =
+            pdf_nachtrag::istStrom(roh, *eltern) ? std::nullopt : dictAus(roh.dict(*eltern));
+        it = kinder.feldArtig.insert(
+            *eltern, d && annotationAlsEltern(*d) && !hatName(*d, "/Type", "/Pages") &&
+                         !hatName(*d, "/Type", "/Page") && !hatName(*d, "/Type", "/Catalog") &&
+                         (d->enthaelt("/T") || d->enthaelt("/FT") || d->enthaelt("/Kids")));
+    }
+    return *it ? eltern : std::nullopt;
 }
 
 namespace {
@@ -780,9 +785,12 @@ PdfNachtrag feldElternUebernehmen(const QByteArray& pdf, const QList<std::option
         if (!form)
             form.emplace();
         QList<qint64> felder = verweiseIn(roh, form->wert("/Fields"));
+        QSet<qint64> gelistet(felder.cbegin(), felder.cend());
         for (const qint64 n : wurzeln)
-            if (!felder.contains(n))
+            if (!gelistet.contains(n)) {
+                gelistet.insert(n);
                 felder.append(n);
+            }
         PdfListe liste;
         for (const qint64 n : std::as_const(felder))
             liste.append(PdfVerweis{n});

@@ -107,6 +107,23 @@ QList<WidgetFeld> widgetFelder(const PdfAenderungen& aenderungen, const QList<Ma
                                const Aufgelistet& aufgelistet) {
     QList<WidgetFeld> felder;
     KinderListen kinder;
+    // Each node read once: the many kids of one field climb through the
+    // same parent, whose dictionary grows with its /Kids.
+    struct Knoten {
+        std::optional<QString> t;
+        std::optional<qint64> darueber;
+    };
+    QHash<qint64, Knoten> knoten;
+    const auto lesen = [&](qint64 n) -> const Knoten& {
+        if (const auto it = knoten.constFind(n); it != knoten.cend())
+            return *it;
+        const QByteArray dict = aenderungen.dict(n).value_or(QByteArray("<< >>"));
+        Knoten k{pdf_nachtrag::_tLesen(dict), _feldDarueber(aenderungen.roh(), n, dict, kinder)};
+        if (!k.darueber && !PdfRoh::verweis(dict, "/Parent"))
+            if (const auto liste = aufgelistet.constFind(n); liste != aufgelistet.cend())
+                k.darueber = *liste;
+        return *knoten.insert(n, std::move(k));
+    };
     for (const MarkiertesWidget& w : widgets) {
         QStringList teile;
         std::optional<qint64> terminal;
@@ -114,17 +131,13 @@ QList<WidgetFeld> widgetFelder(const PdfAenderungen& aenderungen, const QList<Ma
         // Readers name no field from deeper than a form may reach.
         for (std::optional<qint64> n = w.nummer; n && !besucht.contains(*n) && besucht.size() <= pdf_aufbau::maxFeldTiefe;) {
             besucht.insert(*n);
-            const QByteArray dict = aenderungen.dict(*n).value_or(QByteArray("<< >>"));
-            if (const std::optional<QString> t = pdf_nachtrag::_tLesen(dict)) {
-                teile.prepend(*t);
+            const Knoten& k = lesen(*n);
+            if (k.t) {
+                teile.prepend(*k.t);
                 if (!terminal)
                     terminal = n;
             }
-            std::optional<qint64> darueber = _feldDarueber(aenderungen.roh(), *n, dict, kinder);
-            if (!darueber && !PdfRoh::verweis(dict, "/Parent"))
-                if (const auto liste = aufgelistet.constFind(*n); liste != aufgelistet.cend())
-                    darueber = *liste;
-            n = darueber;
+            n = k.darueber;
         }
         felder.append({w.nummer, teile.join(QLatin1Char('.')), terminal});
     }
@@ -171,9 +184,12 @@ QString gespeicherterWert(const PdfRoh& roh, QByteArrayView feld, const QString&
 void gleichnamigeSetzen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& felder,
                         const QMap<QString, QString>& textWerte) {
     QHash<QString, QList<qint64>> terminale;
+    QSet<qint64> gesehen;
     for (const WidgetFeld& f : felder)
-        if (f.terminal && textWerte.contains(f.name) && !terminale[f.name].contains(*f.terminal))
+        if (f.terminal && textWerte.contains(f.name) && !gesehen.contains(*f.terminal)) {
+            gesehen.insert(*f.terminal);
             terminale[f.name].append(*f.terminal);
+        }
     for (auto it = terminale.cbegin(); it != terminale.cend(); ++it) {
         if (it.value().size() < 2)
             continue;
@@ -215,7 +231,7 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& widget
         if (!terminal || wert == schalterWerte.constEnd())
             continue;
         const std::optional<QByteArray> widgetText = aenderungen.dict(widget);
-        const std::optional<QByteArray> an = widgetText ? _anZustand(*widgetText) : std::nullopt;
+        const std::optional<QByteArray> an = widgetText ? _anZustand(aenderungen, *widgetText) : std::nullopt;
         if (!an)
             continue;
         schalter.append({*widgetText, widget, *terminal, *an, *wert, pdf_nachtrag::_nameLesen(*an)});
@@ -225,32 +241,41 @@ void schalterSetzen(PdfAenderungen& aenderungen, const QList<WidgetFeld>& widget
     // widgets instead of the state's name: its kids in order, then those
     // only found on the pages.
     QHash<qint64, QSet<QString>> exporte;
+    // A file's /Kids may be long: every list below is looked up by hash.
+    QHash<qint64, QList<qsizetype>> schalterDesFelds;
+    for (qsizetype i = 0; i < schalter.size(); ++i)
+        schalterDesFelds[schalter[i].feld].append(i);
     for (auto it = widgetsDesFelds.cbegin(); it != widgetsDesFelds.cend(); ++it) {
         const QByteArray feldText = aenderungen.dict(it.key()).value_or(QByteArray("<< >>"));
         const QStringList optionen = optionenVon(aenderungen.roh(), feldText);
         if (optionen.isEmpty())
             continue;
         const QSet<qint64> eigene(it.value().cbegin(), it.value().cend());
-        QList<qint64> folge;
+        QHash<qint64, qsizetype> folge;  // widget → its place
+        const auto anhaengen = [&](qint64 w) {
+            if (!folge.contains(w))
+                folge.insert(w, folge.size());
+        };
         if (it.key() != it.value().first() || it.value().size() > 1)
             if (const auto kids = pdf_nachtrag::eintragWert(feldText, "/Kids"))
                 for (const qint64 k : _verweisListe(aenderungen.roh(), *kids))
-                    if (eigene.contains(k) && !folge.contains(k))
-                        folge.append(k);
+                    if (eigene.contains(k))
+                        anhaengen(k);
         for (const qint64 w : it.value())
-            if (!folge.contains(w))
-                folge.append(w);
-        for (Schalter& s : schalter)
-            if (s.feld == it.key())
-                if (const qsizetype i = folge.indexOf(s.widget); i >= 0 && i < optionen.size())
-                    s.export_ = optionen[i];
+            anhaengen(w);
+        for (const qsizetype j : schalterDesFelds.value(it.key()))
+            if (const qsizetype i = folge.value(schalter[j].widget, -1); i >= 0 && i < optionen.size())
+                schalter[j].export_ = optionen[i];
     }
     for (const Schalter& s : std::as_const(schalter))
         exporte[s.feld].insert(s.export_);
+    QHash<qint64, bool> optionsfeld;  // read once per field, not per widget
     for (const auto& [widgetText, widget, terminal, an, wert, export_] : std::as_const(schalter)) {
-        const QByteArray feldText = aenderungen.dict(terminal).value_or(QByteArray("<< >>"));
-        const bool radio = feldFlags(feldText) & 32768;
-        const bool gewaehlt = radio ? wert == export_
+        auto radio = optionsfeld.constFind(terminal);
+        if (radio == optionsfeld.cend())
+            radio = optionsfeld.insert(
+                terminal, feldFlags(aenderungen.dict(terminal).value_or(QByteArray("<< >>"))) & 32768);
+        const bool gewaehlt = *radio ? wert == export_
                                     : !wert.isEmpty() && wert != formular::aus &&
                                           (wert == export_ || !exporte.value(terminal).contains(wert));
         aenderungen.setzen(widget, pdf_nachtrag::_nameSetzen(widgetText, "/AS", gewaehlt ? an : "/Off"));
@@ -606,26 +631,40 @@ QList<qint64> kandidatenAufSeiten(const PdfRoh& roh) {
 
 }  // namespace
 
-std::optional<QByteArray> _anZustand(QByteArrayView dict) {
-    const qsizetype ap = dict.indexOf("/AP");
-    if (ap < 0)
+std::optional<QByteArray> _anZustand(const PdfAenderungen& aenderungen, QByteArrayView dict) {
+    // The dictionary a value stands for, itself or through a reference; a
+    // stream is no appearance dictionary (an /N that is one drawing has no
+    // states to choose from).
+    const auto dictVon = [&](const PdfWert* wert) -> std::shared_ptr<const PdfDict> {
+        if (!wert)
+            return nullptr;
+        if (std::shared_ptr<const PdfDict> d = wert->dict())
+            return d;
+        const std::optional<PdfVerweis> v = wert->verweis();
+        if (!v || (v->nummer < aenderungen.roh().groesse() && pdf_nachtrag::istStrom(aenderungen.roh(), v->nummer)))
+            return nullptr;
+        const std::optional<QByteArray> text = aenderungen.dict(v->nummer);
+        if (!text)
+            return nullptr;
+        try {
+            return PdfParser(*text).wert().dict();
+        } catch (const FormatFehler&) {
+            return nullptr;
+        }
+    };
+    std::shared_ptr<const PdfDict> widget;
+    try {
+        widget = PdfParser(dict.toByteArray()).wert().dict();
+    } catch (const FormatFehler&) {
         return std::nullopt;
-    const qsizetype apStart = dict.indexOf("<<", ap);
-    if (apStart < 0)
-        return std::nullopt;
-    const QByteArrayView apDict = dict.sliced(apStart, pdf_nachtrag::dictEnde(dict, apStart) - apStart);
-    static const QRegularExpression normal(QStringLiteral("/N\\s*<<"));
-    const QRegularExpressionMatch n = normal.match(QString::fromLatin1(apDict));
-    if (!n.hasMatch())
-        return std::nullopt;
-    const qsizetype nStart = n.capturedEnd() - 2;
-    const QByteArrayView nDict = apDict.sliced(nStart, pdf_nachtrag::dictEnde(apDict, nStart) - nStart);
-    static const QRegularExpression zustand(QStringLiteral("(/[^\\s/<>\\[\\]()]+)\\s+\\d+\\s+\\d+\\s+R"));
-    for (auto it = zustand.globalMatch(QString::fromLatin1(nDict)); it.hasNext();) {
-        const QByteArray name = it.next().captured(1).toLatin1();
-        if (name != "/Off")
-            return name;
     }
+    const std::shared_ptr<const PdfDict> ap = widget ? dictVon(widget->wert("/AP")) : nullptr;
+    const std::shared_ptr<const PdfDict> normal = ap ? dictVon(ap->wert("/N")) : nullptr;
+    if (!normal)
+        return std::nullopt;
+    for (const auto& [name, wert] : *normal)
+        if (name != "/Off" && wert.verweis())
+            return pdf_objekte::pdfWertText(PdfWert(PdfNameWert{name}));
     return std::nullopt;
 }
 
@@ -687,32 +726,46 @@ PdfNachtrag acroFormSchreiben(const QByteArray& pdf, const QMap<QString, FormFel
     KinderListen kinder;
     QList<qint64> felder;
     QSet<qint64> wurzeln;
+    // The parent of each node, found once: the many kids of one field climb
+    // through the same parent, whose dictionary grows with its /Kids. None
+    // for a root, and for a node whose parent has no dictionary.
+    QHash<qint64, std::optional<qint64>> elternVon;
+    QHash<qint64, bool> lesbar;
+    const auto hatDict = [&](qint64 n) {
+        if (const auto it = lesbar.constFind(n); it != lesbar.cend())
+            return *it;
+        return *lesbar.insert(n, roh.dict(n).has_value());
+    };
+    // `text`: the node's dictionary when the caller holds it.
+    const auto elternLesen = [&](qint64 n, const QByteArray* text) {
+        if (const auto it = elternVon.constFind(n); it != elternVon.cend())
+            return *it;
+        const QByteArray dict = text ? *text : roh.dict(n).value_or(QByteArray());
+        // Only a field that lists it is a parent: a stale number may
+        // name any object, a stream or a widget of another field too.
+        std::optional<qint64> eltern = _elternFeld(roh, n, dict, kinder);
+        // A kid the form lists belongs below the node that lists it,
+        // whatever its /Parent names: it stays a kid, as the file has
+        // it, and is no field of its own.
+        if (!eltern)
+            if (const auto liste = imFormular.constFind(n); liste != imFormular.cend())
+                eltern = *liste;
+        if (!eltern)
+            ohneFremdeEltern(aenderungen, n, dict, kinder);
+        else if (!hatDict(*eltern))
+            eltern.reset();
+        elternVon.insert(n, eltern);
+        return eltern;
+    };
     for (const MarkiertesWidget& w : widgets) {
         qint64 wurzel = w.nummer;
-        QByteArray text = w.text;
         QSet<qint64> besucht{w.nummer};
         for (;;) {
-            // Only a field that lists it is a parent: a stale number may
-            // name any object, a stream or a widget of another field too.
-            std::optional<qint64> eltern = _elternFeld(roh, wurzel, text, kinder);
-            // A kid the form lists belongs below the node that lists it,
-            // whatever its /Parent names: it stays a kid, as the file has
-            // it, and is no field of its own.
-            if (!eltern)
-                if (const auto liste = imFormular.constFind(wurzel); liste != imFormular.cend())
-                    eltern = *liste;
-            if (!eltern) {
-                ohneFremdeEltern(aenderungen, wurzel, text, kinder);
-                break;
-            }
-            if (besucht.contains(*eltern))
+            const std::optional<qint64> eltern = elternLesen(wurzel, wurzel == w.nummer ? &w.text : nullptr);
+            if (!eltern || besucht.contains(*eltern))
                 break;
             besucht.insert(*eltern);
-            const std::optional<QByteArray> elternText = roh.dict(*eltern);
-            if (!elternText)
-                break;
             wurzel = *eltern;
-            text = *elternText;
         }
         if (!wurzeln.contains(wurzel)) {
             wurzeln.insert(wurzel);

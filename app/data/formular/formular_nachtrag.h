@@ -108,7 +108,10 @@ QList<qint64> annotationenDerSeite(const PdfRoh& roh, qint64 seite);
 // annotation or a field of another tree names no parent.
 // `kinder` keeps the kids of each parent read, so that a parent of many
 // widgets is read once.
-using KinderListen = QHash<qint64, QSet<qint64>>;
+struct KinderListen {
+    QHash<qint64, QSet<qint64>> kinder;  // the kids each node lists
+    QHash<qint64, bool> feldArtig;       // a node that may stand above a kid it does not list
+};
 std::optional<qint64> _elternFeld(const PdfRoh& roh, qint64 kind, QByteArrayView dict, KinderListen& kinder);
 
 // The field a reader names the field or widget `kind` after: the object its
@@ -128,8 +131,10 @@ std::optional<qint64> _feldDarueber(const PdfRoh& roh, qint64 kind, QByteArrayVi
 PdfNachtrag tabReihenfolgeSchreiben(const QByteArray& pdf, const QString& name, std::optional<qsizetype> seitenzahl = std::nullopt);
 
 // The "on" state of a button widget: the first state other than /Off of
-// its normal appearance dictionary (with its slash); none without one.
-std::optional<QByteArray> _anZustand(QByteArrayView dict);
+// its normal appearance dictionary (with its slash, as a name is written);
+// none without one. /AP and /N may be references, read as this pass sees
+// them.
+std::optional<QByteArray> _anZustand(const PdfAenderungen& aenderungen, QByteArrayView dict);
 
 // Appearance streams of form fields, stored as new objects of one pass.
 // W and H are the field's width and height as the user sees it; all

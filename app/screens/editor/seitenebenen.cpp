@@ -364,7 +364,9 @@ void EditorSeitenEbenen::_ausrichten(Ausrichtung modus) {
     const int seite = _k.steuerung().auswahl->seite;
     QList<AnmerkungPtr> alt{_k.steuerung().auswahl->anmerkung};
     alt << _k.steuerung().weitere;
-    const QList<AnmerkungPtr> neu = ausrichten::ausrichten(alt, modus);
+    // The user means left and top as the page is shown.
+    const QList<AnmerkungPtr> neu =
+        ausrichten::ausrichten(alt, ausrichten::imSeitenraum(modus, _k._b().eintraege()[seite]->seite->drehung()));
     QList<QPair<AnmerkungPtr, AnmerkungPtr>> paare;
     for (qsizetype i = 0; i < alt.size(); ++i)
         if (neu[i] != alt[i])

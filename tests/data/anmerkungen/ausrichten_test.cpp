@@ -88,3 +88,39 @@ TEST(Ausrichten, StreckenWaechstNachRechtsUndUntenEinPunktBleibt) {
     EXPECT_NEAR(hoehe(aus[2]->umriss()), hoehe(ref->umriss()), 1e-9);
     EXPECT_EQ(aus[2]->breite, linie->breite) << "stroke width is not scaled";
 }
+
+TEST(Ausrichten, KantenWieDieSeiteGezeigtWird) {
+    // On a page turned 0 to 3 quarters clockwise, each edge and centre the
+    // user picks agrees afterwards as the page is shown.
+    const QList<AnmerkungPtr> ein = {kasten(100, 100, 200, 150), kasten(50, 300, 90, 380), kasten(300, 20, 460, 40)};
+    constexpr double w = 595, h = 842;
+    for (int viertel = 0; viertel < 4; ++viertel) {
+        const auto gezeigt = [&](const PdfRechteck& r) {
+            const auto p = [&](double x, double y) -> std::pair<double, double> {
+                switch (viertel) {
+                case 1: return {y, w - x};
+                case 2: return {w - x, h - y};
+                case 3: return {h - y, x};
+                default: return {x, y};
+                }
+            };
+            const auto [x1, y1] = p(r.links, r.unten);
+            const auto [x2, y2] = p(r.rechts, r.oben);
+            return PdfRechteck{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+        };
+        const std::pair<A, std::function<double(const PdfRechteck&)>> faelle[] = {
+            {A::links, [](const PdfRechteck& r) { return r.links; }},
+            {A::rechts, [](const PdfRechteck& r) { return r.rechts; }},
+            {A::oben, [](const PdfRechteck& r) { return r.oben; }},
+            {A::unten, [](const PdfRechteck& r) { return r.unten; }},
+            {A::mitteWaagrecht, mx},
+            {A::gleicheBreite, breite},
+        };
+        for (const auto& [modus, kante] : faelle) {
+            SCOPED_TRACE(std::to_string(viertel) + " " + std::to_string(int(modus)));
+            const QList<AnmerkungPtr> aus = ausrichten::ausrichten(ein, ausrichten::imSeitenraum(modus, viertel));
+            for (const AnmerkungPtr& a : aus)
+                EXPECT_NEAR(kante(gezeigt(a->umriss())), kante(gezeigt(aus[0]->umriss())), 1e-9);
+        }
+    }
+}

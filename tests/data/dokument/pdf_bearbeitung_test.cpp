@@ -9,6 +9,7 @@
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/struktur_bearbeitung.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/testhilfe.h"
 
 #include <QSignalSpy>
@@ -612,6 +613,29 @@ TEST(PdfBearbeitung, Rechenfolge) {
     kette->rueckgaengig();
     EXPECT_EQ(wertVon(*kette, 0, 2), "5");
     EXPECT_EQ(kette->daten().feldRechenfolge, (QStringList{"A", "B"})) << "the stored order is not undone";
+}
+
+TEST(PdfBearbeitung, LangeRechenfolgeInLinearerZeit) {
+    // A file's order of 200,000 names beside 200,000 calculated fields, one
+    // name repeated 200,000 times: each is looked at once.
+    constexpr int n = 200'000;
+    const QString fehler = test::unterGrenzen(
+        [] {
+            QStringList gespeichert;
+            QList<FormFeldZeiger> felder;
+            for (int i = 0; i < n; ++i) {
+                gespeichert << QStringLiteral("g%1").arg(i) << QStringLiteral("x");
+                felder << feld(QStringLiteral("f%1").arg(i), FeldTyp::text, {}, Berechnung{"SUM", {"x"}});
+            }
+            felder << feld("x", FeldTyp::text, "1", Berechnung{"SUM", {"x"}});
+            auto m = modell(1, LadeErgebnis{.skripte = {{}, gespeichert}});
+            formular_bearbeitung::felderHinzufuegen(*m, {{0, felder}});
+            const QStringList folge = formular_bearbeitung::rechenfolge(*m);
+            formular_bearbeitung::feldWerteSetzen(*m, {{"f1", QString("2")}});
+            return folge.size() == n + 200'000 && folge.first() == "x";
+        },
+        {.cpuSekunden = 20, .speicherMiB = 1024});
+    EXPECT_EQ(fehler.toStdString(), "");
 }
 
 TEST(PdfBearbeitung, AnhaengeNachIdentitaet) {

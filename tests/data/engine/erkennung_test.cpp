@@ -68,6 +68,7 @@ struct Seite {
     QByteArray zusatz;  // more entries of the page dictionary
     double breite = 595;
     double hoehe = 842;
+    double x0 = 0, y0 = 0;  // the origin of the media box
 };
 
 // Pages sharing one set of resources: /F1 Helvetica, /F2 ZapfDingbats,
@@ -95,8 +96,8 @@ QByteArray seitenPdf(const QList<Seite>& seiten) {
     for (const Seite& s : seiten) {
         const int nummer = static_cast<int>(o.size()) + 1;
         kinder += QByteArray::number(nummer) + " 0 R ";
-        o << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + test::pdfZahl(s.breite) + " " +
-                 test::pdfZahl(s.hoehe) +
+        o << "<< /Type /Page /Parent 2 0 R /MediaBox [" + test::pdfZahl(s.x0) + " " + test::pdfZahl(s.y0) + " " +
+                 test::pdfZahl(s.x0 + s.breite) + " " + test::pdfZahl(s.y0 + s.hoehe) +
                  "] /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R /F4 7 0 R >> /ExtGState << /GS1 9 0 R >> "
                  "/XObject << /Fx 10 0 R >> >> /Contents " +
                  QByteArray::number(nummer + 1) + " 0 R " + s.zusatz + " >>";
@@ -332,6 +333,61 @@ TEST(Erkennung, GenerierteSeiten) {
     for (const ErkennungsVorschlag& v : symbole.vorschlaege)
         EXPECT_LT(std::abs(v.rechteck.links - 72), 4) << v.name.toStdString();
     EXPECT_TRUE(erkennen(pdf, 99).vorschlaege.isEmpty()) << "a page that does not load";
+}
+
+TEST(Erkennung, SeiteWirdInRichtungIhresTextesGelesen) {
+    // One form drawn in five ways, with the media box away from 0 0: each
+    // gives the fields of the upright page, each in the page's own space
+    // where the form draws it.
+    const QByteArray form = "0 0 0 RG 72 600 300 20 re S 72 500 300 60 re S 72 300 300 20 re S 100 700 12 12 re S "
+                            "72 200 m 272 200 l S\n" +
+                            text(1, 10, 76, 606, "Name:") + text(1, 10, 76, 545, "Anschrift:") +
+                            text(1, 10, 116, 702, "Ja") + text(1, 10, 20, 202, "Ort") +
+                            text(1, 12, 72, 400, "Telefon: ___________");
+    // Shown point (X, Y) of a 595 × 842 form into the page's space, and back.
+    struct Fall {
+        int drehung;
+        QByteArray matrix;  // shown → page
+    };
+    // The form turned with the page (read as shown); then drawn sideways
+    // on an unturned page, and upright on a page turned to show it
+    // sideways: its text, not the page's /Rotate, says which way it reads.
+    const Fall faelle[] = {{90, "0 1 -1 0 842 0"}, {180, "-1 0 0 -1 595 842"}, {270, "0 -1 1 0 0 595"},
+                           {0, "0 1 -1 0 842 0"}, {90, "1 0 0 1 0 0"}};
+    QList<Seite> seiten{{form}};
+    for (const Fall& f : faelle) {
+        const bool quer = f.matrix.startsWith("0 ");
+        seiten << Seite{"q " + f.matrix + " cm\n" + form + "Q\n", "/Rotate " + QByteArray::number(f.drehung),
+                        quer ? 842.0 : 595.0, quer ? 595.0 : 842.0, 100, -150};
+    }
+    // Move the content with the media box.
+    for (qsizetype i = 0; i < seiten.size(); ++i)
+        seiten[i].inhalt = "1 0 0 1 " + test::pdfZahl(seiten[i].x0) + " " + test::pdfZahl(seiten[i].y0) + " cm\n" +
+                           seiten[i].inhalt;
+    const QByteArray pdf = seitenPdf(seiten);
+    const ErkennungsErgebnis aufrecht = erkennen(pdf, 0);
+    ASSERT_EQ(beschreiben(aufrecht.vorschlaege, false).toStdString(),
+              "Telefon|text; Ja|kontrollkaestchen; Name|text; Anschrift|text; Textfeld|text; Ort|text");
+    for (qsizetype i = 0; i < std::ssize(faelle); ++i) {
+        const ErkennungsErgebnis e = erkennen(pdf, static_cast<int>(i) + 1);
+        ASSERT_EQ(beschreiben(e.vorschlaege, false).toStdString(), beschreiben(aufrecht.vorschlaege, false).toStdString())
+            << faelle[i].drehung;
+        // Each field lies where the form drew it: its shown rectangle
+        // carried into the page by the form's matrix.
+        const QStringList m = QString::fromLatin1(faelle[i].matrix).split(u' ');
+        const double a = m[0].toDouble(), b = m[1].toDouble(), c = m[2].toDouble(), d = m[3].toDouble(),
+                     ex = m[4].toDouble(), f = m[5].toDouble();
+        for (qsizetype k = 0; k < e.vorschlaege.size(); ++k) {
+            const PdfRechteck& r = aufrecht.vorschlaege[k].rechteck;
+            const double x1 = a * r.links + c * r.unten + ex, y1 = b * r.links + d * r.unten + f;
+            const double x2 = a * r.rechts + c * r.oben + ex, y2 = b * r.rechts + d * r.oben + f;
+            const PdfRechteck erwartet{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+            const PdfRechteck& ist = e.vorschlaege[k].rechteck;
+            EXPECT_TRUE(std::abs(ist.links - erwartet.links) < 0.01 && std::abs(ist.unten - erwartet.unten) < 0.01 &&
+                        std::abs(ist.rechts - erwartet.rechts) < 0.01 && std::abs(ist.oben - erwartet.oben) < 0.01)
+                << faelle[i].drehung << " " << e.vorschlaege[k].name.toStdString();
+        }
+    }
 }
 
 TEST(Erkennung, ZeitnachweisMitGestreiftenZeilen) {

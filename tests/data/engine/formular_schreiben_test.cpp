@@ -165,10 +165,15 @@ TEST(FormularAusfuellen, FeldDasDenWertNichtAnnimmtIstEinFehler) {
     const std::pair<QString, FeldWert> faelle[] = {
         {"streu", {FeldTyp::text, "neu"}},   // its only widget takes no focus
         {"fix", {FeldTyp::menue, "C"}},      // no entries of its own
+        // The engine's text input keeps 16 bits of a character: the emoji
+        // would be saved as U+F600.
+        {"name", {FeldTyp::text, QString::fromUtf8("Привет 😀")}},
     };
     for (const auto& [name, wert] : faelle)
         EXPECT_EQ(test::engineFehlerText([&] { ausfuellen(formularPdf(), {{name, wert}}); }),
                   "Feld „" + name + "“ ließ sich nicht ausfüllen");
     // Values it does take are no error.
     EXPECT_EQ(werteVon(ausfuellen(formularPdf(), {{"fix", {FeldTyp::menue, "B"}}}))["fix"], "B");
+    EXPECT_EQ(werteVon(ausfuellen(formularPdf(), {{"name", {FeldTyp::text, "Привет ő"}}}))["name"], "Привет ő");
 }
+

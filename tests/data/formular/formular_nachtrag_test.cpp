@@ -3,6 +3,7 @@
 #include "data/formular/formular_nachtrag.h"
 #include "data/pdf/pdf_nachtrag.h"
 #include "data/pdf/pdf_nachtrag_bearbeiten.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 
@@ -174,6 +175,63 @@ TEST(FormularNachtrag, AltesFormularDirektImKatalogOhneSignaturUndOhneAlteFelder
     EXPECT_TRUE(objekt(nurNeu, 1).contains("/AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv "
                                            "6 0 R /ZaDb 7 0 R >> >> >>"))
         << objekt(nurNeu, 1).toStdString();
+}
+
+TEST(FormularNachtrag, KaestchenZustandAusDemAussehenGelesen) {
+    // Where a check box keeps its on-state: behind a referenced /AP, behind
+    // a referenced /N, next to a tooltip naming /AP, beside /MK, with a
+    // state name in #-escapes. Each box is switched on with its own state.
+    const QByteArray ja = "/N << /Off 9 0 R /Ja#20bitte 8 0 R >>";
+    const QByteArray pdf = test::pdfAusObjekten({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        /* 4 */ "<< /Type /Annot /Subtype /Widget /Rect [10 10 22 22] /FT /Btn /T (A) /V /Off /AS /Off /AP 10 0 R "
+                "/MK << /CA (4) >> >>",
+        /* 5 */ "<< /Type /Annot /Subtype /Widget /Rect [10 30 22 42] /FT /Btn /T (B) /V /Off /AS /Off "
+                "/AP << /N 11 0 R >> >>",
+        /* 6 */ "<< /Type /Annot /Subtype /Widget /Rect [10 50 22 62] /FT /Btn /T (C) /TU (Haken /AP << /N << /Falsch "
+                "1 0 R >> >>) /V /Off /AS /Off /MK << /CA (4) >> /AP << " + ja + " >> >>",
+        /* 7 */ "<< >>",
+        /* 8 */ "<< /Length 0 >>\nstream\n\nendstream",
+        /* 9 */ "<< /Length 0 >>\nstream\n\nendstream",
+        /* 10 */ "<< " + ja + " >>",
+        /* 11 */ "<< /Off 9 0 R /Ja#20bitte 8 0 R >>",
+    });
+    const QByteArray neu =
+        test::mitNachtrag(pdf, fn::acroFormSchreiben(pdf, {}, {}, {}, {{"A", "Ja bitte"}, {"B", "Ja bitte"}, {"C", "Ja bitte"}}));
+    for (const qint64 n : {4, 5, 6}) {
+        const QByteArray w = objekt(neu, n);
+        EXPECT_TRUE(w.contains("/V /Ja#20bitte") && w.contains("/AS /Ja#20bitte")) << n << ": " << w.toStdString();
+    }
+    const auto [code, ausgabe] = test::qpdfPruefen(neu);
+    EXPECT_EQ(code, 0) << ausgabe.toStdString();
+}
+
+TEST(FormularNachtrag, LangeOptionsgruppeInLinearerZeit) {
+    // A radio group of 60,000 buttons with /Opt: each button's place among
+    // the kids is found once, not searched for in the list.
+    constexpr int n = 60'000;
+    QByteArray kids, annots, opt;
+    QList<QByteArray> objekte{"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", "", "<< /Length 0 >>\nstream\n\nendstream"};
+    for (int i = 0; i < n; ++i) {
+        const QByteArray nr = QByteArray::number(6 + i) + " 0 R ";
+        kids += nr;
+        opt += "(w" + QByteArray::number(i) + ") ";
+        objekte << "<< /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /Parent 4 0 R /AS /Off /AP << /N << /" +
+                       QByteArray::number(i) + " 5 0 R /Off 5 0 R >> >> >>";
+    }
+    objekte[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [" + kids + "] >>";
+    objekte[3] = "<< /FT /Btn /Ff 49152 /T (Wahl) /V /Off /Opt [" + opt + "] /Kids [" + kids + "] >>";
+    const QByteArray pdf = test::pdfAusObjekten(objekte);
+    const QString fehler = test::unterGrenzen(
+        [&] {
+            const PdfNachtrag nachtrag = fn::acroFormSchreiben(pdf, {}, {}, {}, {{"Wahl", "w59999"}});
+            return nachtrag.bytes().contains("/AS /59999") && nachtrag.bytes().contains("/V /59999");
+        },
+        {.cpuSekunden = 20, .speicherMiB = 1024});
+    EXPECT_EQ(fehler.toStdString(), "");
 }
 
 TEST(FormularNachtrag, WurzelfelderDesAltenFormularsBleibenGelistet) {

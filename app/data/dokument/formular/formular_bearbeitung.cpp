@@ -102,20 +102,25 @@ void formularZuruecksetzen(PdfBearbeitung& m) {
 }
 
 QStringList rechenfolge(const PdfBearbeitung& m) {
+    // The stored order and the fields come from the file: both may be long,
+    // so every look-up goes through a set.
     const QStringList& gespeichert = m.daten().feldRechenfolge;
-    QSet<QString> vorhanden;
+    const QSet<QString> imGespeicherten(gespeichert.cbegin(), gespeichert.cend());
+    QSet<QString> vorhanden, schonBerechnet;
     QStringList berechnet;
     for (const SeitenFeld& sf : alleFelder(m)) {
         vorhanden.insert(sf.feld->name);
-        if (sf.feld->berechnung && !berechnet.contains(sf.feld->name))
+        if (sf.feld->berechnung && !schonBerechnet.contains(sf.feld->name)) {
+            schonBerechnet.insert(sf.feld->name);
             berechnet.append(sf.feld->name);
+        }
     }
     QStringList folge;
     for (const QString& name : gespeichert)
         if (vorhanden.contains(name))
             folge.append(name);
     for (const QString& name : std::as_const(berechnet))
-        if (!gespeichert.contains(name))
+        if (!imGespeicherten.contains(name))
             folge.append(name);
     return folge;
 }

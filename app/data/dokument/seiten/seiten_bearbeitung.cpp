@@ -15,6 +15,7 @@
 #include "plattform/zukunft_ablauf.h"
 
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -295,13 +296,21 @@ void dazunehmen(PdfBearbeitung& m, const LadeErgebnis& geladen, int position,
             anhaenge.append(anhang);
     const bool neueAnhaenge = anhaenge.size() > m.daten().anhaenge.size();
     m.datenAendern(neueAnhaenge ? std::optional(AenderungsArt::anhaenge) : std::nullopt, [&](DokumentDaten& d) {
+        // The inserted file's lists may be long: look-ups through sets.
+        QSet<QString> ebenen;
+        for (const EbenenEintrag& e : std::as_const(d.ebenen))
+            ebenen.insert(e.name);
         for (const EbenenEintrag& ebene : geladen.ebenen)
-            if (std::none_of(d.ebenen.begin(), d.ebenen.end(),
-                             [&](const EbenenEintrag& e) { return e.name == ebene.name; }))
+            if (!ebenen.contains(ebene.name)) {
+                ebenen.insert(ebene.name);
                 d.ebenen.append(ebene);
+            }
+        QSet<QString> folge(d.feldRechenfolge.cbegin(), d.feldRechenfolge.cend());
         for (const QString& feld : geladen.skripte.rechenfolge)
-            if (!d.feldRechenfolge.contains(feld))
+            if (!folge.contains(feld)) {
+                folge.insert(feld);
                 d.feldRechenfolge.append(feld);
+            }
         for (auto it = geladen.skripte.js.cbegin(); it != geladen.skripte.js.cend(); ++it)
             if (!d.skripte.contains(it.key()))
                 d.skripte.insert(it.key(), it.value());
