@@ -263,7 +263,10 @@ QFuture<void> zusammenfassungZeigen(QWidget* kontext, const QList<StapelErgebnis
         if (e.erfolg())
             ++erfolge;
         else
-            fehlgeschlagen << QStringLiteral("• ") + sprache::einzeilig(e.name);
+            // Each with its reason: a file that only forbids changes opens
+            // without a password and must not pass for a protected one.
+            fehlgeschlagen << QStringLiteral("• ") + sprache::einzeilig(e.name) +
+                                  (e.fehler ? QStringLiteral(": ") + sprache::einzeilig(*e.fehler) : QString());
     }
     QString text = sprache::trn("{0} von {1} Datei verarbeitet.|{0} von {1} Dateien verarbeitet.", anzahl, {erfolge, anzahl});
     if (gespeichert)

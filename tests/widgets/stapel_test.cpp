@@ -108,14 +108,21 @@ TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     const QString pg = test::dateiSchreiben(
         quelle.path(), "geheim.pdf",
         test::qpdfUmschreiben(test::pdfMitSeiten({"B"}), {"--encrypt", "nutzer", "eigner", "256", "--"}));
+    // Opens without a password, but forbids changes.
+    const QString pe = test::dateiSchreiben(
+        quelle.path(), "vertrag.pdf",
+        test::qpdfUmschreiben(test::pdfMitSeiten({"C"}),
+                              {"--encrypt", "", "eigner", "256", "--modify=none", "--print=none", "--"}));
+    const QString pk = test::dateiSchreiben(quelle.path(), "kaputt.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /Catalog");
     test::WaehlerAttrappe waehler;
-    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(pa), test::gewaehlt(pg)};
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(pa), test::gewaehlt(pg), test::gewaehlt(pe),
+                                                      test::gewaehlt(pk)};
     waehler.ordnerAntworten << ziel.path();
 
     auto lauf = stapel::stapelStarten(&halter);
     QDialog* wahl = test::offenerDialog(QStringLiteral("stapel_dialog"));
     ASSERT_TRUE(wahl);
-    EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 2 PDFs");
+    EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 4 PDFs");
     test::element<QPushButton>(wahl, QStringLiteral("stapel_seitenzahlen"))->click();
     QDialog* fertig = test::offenerDialog(QStringLiteral("stapel_fertig"));
     ASSERT_TRUE(fertig);
@@ -129,10 +136,12 @@ TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     EXPECT_EQ(waehler.anfragen[1].ordner, quelle.path());
     const QStringList zeilen =
         test::element<QLabel>(fertig, QStringLiteral("stapel_fertig_text"))->text().split(u'\n');
-    EXPECT_EQ(zeilen.value(0), "1 von 2 Dateien verarbeitet.");
-    EXPECT_EQ(zeilen.value(1), "Gespeichert: 1 Datei in " + ziel.path());
-    EXPECT_EQ(zeilen.value(2), "Nicht verarbeitet (z. B. mit Kennwort geschützt):");
-    EXPECT_EQ(zeilen.value(3), "• geheim.pdf");
+    // Each file not processed says why.
+    EXPECT_EQ(zeilen.mid(0, 6), (QStringList{"1 von 4 Dateien verarbeitet.", "Gespeichert: 1 Datei in " + ziel.path(),
+                                             "Nicht verarbeitet (z. B. mit Kennwort geschützt):",
+                                             "• geheim.pdf: PDF ist mit einem Passwort geschützt",
+                                             "• vertrag.pdf: Die Berechtigungen dieses PDFs erlauben keine Änderungen",
+                                             "• kaputt.pdf: PDF ließ sich nicht laden"}));
     EXPECT_EQ(QDir(ziel.path()).entryList(QDir::Files), QStringList{"Bericht_nummeriert.pdf"});
     test::element<QPushButton>(fertig, QStringLiteral("stapel_fertig_ok"))->click();
     test::warteAuf(lauf);
