@@ -1,4 +1,5 @@
 #include "plattform/ansicht_engine.h"
+#include "plattform/text_lesefolge.h"
 
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -493,20 +494,13 @@ bool laeuftWaagerecht(const PdfiumBindungen& pd, FPDF_TEXTPAGE text) {
     return waagerecht >= senkrecht;
 }
 
-// The text page of a page in reading order. The engine orders characters
-// into lines as the page is shown: on a turned page whose text stands
-// upright on the page itself (the usual turned page, and every page the
-// user turns) it breaks lines inside words and mixes lines up, so search
-// missed words and copied text came out of order. Such a page is read from
-// an unturned copy, made in a document of its own so that the file's page
-// stays as it is; page space, and with it every character box, is the
-// same in the copy.
-struct TextInLesefolge {
-    EngineDokument kopie;
-    EngineSeite seite;
-    EngineTextSeite text;
-};
+}  // namespace
 
+// The engine orders characters into lines as the page is shown: on a
+// turned page whose text stands upright on the page itself (the usual
+// turned page, and every page the user turns) it breaks lines inside words
+// and mixes lines up. Such a page is read from an unturned copy, made in a
+// document of its own so that the file's page stays as it is.
 TextInLesefolge textInLesefolge(FPDF_DOCUMENT dokument, int index, FPDF_PAGE seite) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     TextInLesefolge t;
@@ -529,8 +523,6 @@ TextInLesefolge textInLesefolge(FPDF_DOCUMENT dokument, int index, FPDF_PAGE sei
     t.text = EngineTextSeite(seite);
     return t;
 }
-
-}  // namespace
 
 SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
