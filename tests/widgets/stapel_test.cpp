@@ -100,6 +100,37 @@ TEST_F(StapelTest, JedeAusgabeWirdAbgelegtBevorDieNaechsteDateiOeffnet) {
     EXPECT_EQ(buchstaben, "EEGHIM") << zweite.toStdString();
 }
 
+// What the file's owner forbids, the batch refuses as the editor does: no
+// text of a file that forbids copying goes into an office file, and no
+// restricted file becomes an unprotected PDF/A.
+TEST_F(StapelTest, BerechtigungenGeltenWieImEditor) {
+    const QByteArray seiten = test::pdfMitSeiten({"eins"});
+    const QByteArray ohneKopieren =
+        test::qpdfUmschreiben(seiten, {"--encrypt", "", "eigner", "256", "--extract=n", "--"});
+    const QByteArray ohneDrucken = test::qpdfUmschreiben(seiten, {"--encrypt", "", "eigner", "256", "--print=none", "--"});
+    const QByteArray alles = test::qpdfUmschreiben(seiten, {"--encrypt", "", "eigner", "256", "--"});
+    const QString kopieren = "Die Berechtigungen dieses PDFs erlauben kein Kopieren";
+    const struct {
+        StapelAktion aktion;
+        QByteArray pdf;
+        QString fehler;
+    } faelle[] = {
+        {StapelAktion::word, ohneKopieren, kopieren},
+        {StapelAktion::excel, ohneKopieren, kopieren},
+        {StapelAktion::powerpoint, ohneDrucken, "Die Berechtigungen dieses PDFs erlauben keinen Bild-Export"},
+        {StapelAktion::pdfa, ohneDrucken, "Die Berechtigungen dieses PDFs erlauben kein PDF/A ohne Schutz"},
+        {StapelAktion::word, ohneDrucken, {}},
+        {StapelAktion::excel, alles, {}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(stapel::stapelName(f.aktion).toStdString() + " " + f.fehler.toStdString());
+        const auto e = test::warteAuf(stapel::stapelAusfuehren({{f.pdf, "a.pdf", {}}}, f.aktion, {}, {}));
+        ASSERT_EQ(e.size(), 1);
+        EXPECT_EQ(e[0].fehler.value_or(QString()), f.fehler);
+        EXPECT_EQ(e[0].erfolg(), f.fehler.isEmpty());
+    }
+}
+
 TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     QWidget halter;
     halter.show();
