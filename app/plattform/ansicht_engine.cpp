@@ -1,4 +1,5 @@
 #include "plattform/ansicht_engine.h"
+#include "plattform/text_lesefolge.h"
 
 #include "kern/fehler.h"
 #include "plattform/engine_arbeiter.h"
@@ -6,6 +7,9 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -460,6 +464,66 @@ QImage rendern(RenderAuftrag a, SeitenMass* mass) {
     return bild;
 }
 
+namespace {
+
+// Whether the text runs along the page's own x axis: most steps from one
+// drawn character to the next go further sideways than up or down.
+bool laeuftWaagerecht(const PdfiumBindungen& pd, FPDF_TEXTPAGE text) {
+    const int anzahl = pd.FPDFText_CountChars(text);
+    int waagerecht = 0;
+    int senkrecht = 0;
+    std::optional<std::pair<double, double>> vorher;
+    for (int i = 0; i < anzahl; ++i) {
+        double l = 0, r = 0, u = 0, o = 0;
+        if (pd.FPDFText_IsGenerated(text, i) == 1 || !pd.FPDFText_GetCharBox(text, i, &l, &r, &u, &o) ||
+            (r <= l && o <= u)) {
+            vorher.reset();
+            continue;
+        }
+        const std::pair<double, double> mitte{(l + r) / 2, (u + o) / 2};
+        if (vorher) {
+            const double dx = std::abs(mitte.first - vorher->first);
+            const double dy = std::abs(mitte.second - vorher->second);
+            if (dx > dy)
+                ++waagerecht;
+            else if (dy > dx)
+                ++senkrecht;
+        }
+        vorher = mitte;
+    }
+    return waagerecht >= senkrecht;
+}
+
+}  // namespace
+
+// The engine orders characters into lines as the page is shown: on a
+// turned page whose text stands upright on the page itself (the usual
+// turned page, and every page the user turns) it breaks lines inside words
+// and mixes lines up. Such a page is read from an unturned copy, made in a
+// document of its own so that the file's page stays as it is.
+TextInLesefolge textInLesefolge(FPDF_DOCUMENT dokument, int index, FPDF_PAGE seite) {
+    const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
+    TextInLesefolge t;
+    if (pd.FPDFPage_GetRotation(seite) != 0) {
+        EngineDokument kopie(pd.FPDF_CreateNewDocument());
+        if (kopie && pd.FPDF_ImportPagesByIndex(kopie.get(), dokument, &index, 1, 0)) {
+            EngineSeite ungedreht(kopie.get(), 0);
+            if (ungedreht) {
+                pd.FPDFPage_SetRotation(ungedreht.get(), 0);
+                EngineTextSeite text(ungedreht.get());
+                if (text && laeuftWaagerecht(pd, text.get())) {
+                    t.text = std::move(text);
+                    t.seite = std::move(ungedreht);
+                    t.kopie = std::move(kopie);
+                    return t;
+                }
+            }
+        }
+    }
+    t.text = EngineTextSeite(seite);
+    return t;
+}
+
 SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen) {
     const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
     SeitenZeichen ergebnis;
@@ -471,7 +535,8 @@ SeitenZeichen seitenText(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen) {
     if (!seite)
         return ergebnis;
     const PdfPunkt ursprung = engine_objekte::seitenUrsprung(seite);
-    EngineTextSeite textSeite(seite);
+    const TextInLesefolge lesefolge = textInLesefolge(dokument, index, seite);
+    const EngineTextSeite& textSeite = lesefolge.text;
     if (!textSeite)
         return ergebnis;
     const int anzahl = pd.FPDFText_CountChars(textSeite.get());
@@ -541,7 +606,8 @@ QList<PdfLink> seitenLinks(FPDF_DOCUMENT dokument, int index, FPDF_PAGE geladen)
             links << l;
     }
 
-    EngineTextSeite textSeite(seite);
+    const TextInLesefolge lesefolge = textInLesefolge(dokument, index, seite);
+    const EngineTextSeite& textSeite = lesefolge.text;
     if (!textSeite)
         return links;
     EngineWebLinks web(pd.FPDFLink_LoadWebLinks(textSeite.get()));

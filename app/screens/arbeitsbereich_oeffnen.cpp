@@ -5,6 +5,7 @@
 #include "screens/arbeitsbereich.h"
 
 #include "kern/einstellungen.h"
+#include "data/dokument/ladefehler.h"
 #include "data/umwandlung/export.h"
 #include "kern/fehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
@@ -16,7 +17,6 @@
 #include "data/umwandlung/udf.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
-#include "plattform/engine_arbeiter.h"
 #include "plattform/zukunft_vorab.h"
 #include "screens/arbeitsbereich_intern.h"
 #include "screens/zusammenfuehren_seite.h"
@@ -130,20 +130,10 @@ std::exception_ptr oeffnenFehler(std::exception_ptr fehler, const QList<DateiDat
         if (!d.daten.left(1024).contains("%PDF-"))
             return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist keine PDF-Datei"), {d.name}));
     }
+    // A merge names the file at fault itself.
     if (dateien.size() != 1)
         return fehler;
-    const QString& name = dateien.first().name;
-    try {
-        std::rethrow_exception(fehler);
-    } catch (const Fehler& f) {
-        if (f.meldung() == EngineArbeiter::passwortMeldung())
-            return std::make_exception_ptr(
-                FormatFehler(QStringLiteral("„{0}“ ist mit einem Kennwort geschützt und lässt sich nur mit ihm öffnen"), {name}));
-        if (f.meldung() == EngineArbeiter::ladeMeldung())
-            return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist beschädigt"), {name}));
-    } catch (...) {
-    }
-    return fehler;
+    return dokument_laden::mitDateiname(fehler, dateien.first().name);
 }
 
 // The load of files, its failure told as oeffnenFehler tells it.

@@ -85,8 +85,31 @@ SeitenZusatz seitenzahlZusatz() {
     return z;
 }
 
+// The file's permissions hold here as in the editor: a copy its owner
+// forbids is refused rather than written without the protection.
+void rechtePruefen(const PdfRechte& r, StapelAktion aktion) {
+    switch (aktion) {
+    case StapelAktion::word:
+    case StapelAktion::excel:
+        if (!r.kopieren)
+            throw RechteFehler(QStringLiteral("Die Berechtigungen dieses PDFs erlauben kein Kopieren"));
+        break;
+    case StapelAktion::powerpoint:
+        if (!r.drucken || !r.kopieren)
+            throw RechteFehler(QStringLiteral("Die Berechtigungen dieses PDFs erlauben keinen Bild-Export"));
+        break;
+    case StapelAktion::pdfa:
+        if (r != PdfRechte::alle())
+            throw RechteFehler(QStringLiteral("Die Berechtigungen dieses PDFs erlauben kein PDF/A ohne Schutz"));
+        break;
+    default:
+        break;
+    }
+}
+
 zukunft::Ablauf<QByteArray> aktionAblauf(std::shared_ptr<PdfBearbeitung> b, StapelAktion aktion, QString basis,
                                          QString wasserzeichen) {
+    rechtePruefen(b->daten().rechte, aktion);
     switch (aktion) {
     case StapelAktion::verkleinern: {
         QFuture<OptimierungsErgebnis> f = umschreiben::bilderOptimieren(*b, BildOptimierung{150, true, 75});
@@ -263,7 +286,10 @@ QFuture<void> zusammenfassungZeigen(QWidget* kontext, const QList<StapelErgebnis
         if (e.erfolg())
             ++erfolge;
         else
-            fehlgeschlagen << QStringLiteral("• ") + sprache::einzeilig(e.name);
+            // Each with its reason: a file that only forbids changes opens
+            // without a password and must not pass for a protected one.
+            fehlgeschlagen << QStringLiteral("• ") + sprache::einzeilig(e.name) +
+                                  (e.fehler ? QStringLiteral(": ") + sprache::einzeilig(*e.fehler) : QString());
     }
     QString text = sprache::trn("{0} von {1} Datei verarbeitet.|{0} von {1} Dateien verarbeitet.", anzahl, {erfolge, anzahl});
     if (gespeichert)

@@ -4,9 +4,11 @@
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/leerlauf_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/ansicht_dokument.h"
 #include "plattform/ansicht_engine.h"
+#include "plattform/engine_objekte.h"
 
 #include <QSignalSpy>
 #include <atomic>
@@ -417,6 +419,56 @@ TEST(AnsichtDokument, TextMitEinerBoxJeZeichenImSeitenraum) {
     // The text is kept once its job's continuation has run on this thread,
     // which may come a turn of the event loop after the future finished.
     EXPECT_TRUE(test::warteBis([&] { return d->seitenTextFalls(1).has_value(); }));
+}
+
+// A turned page reads its text in the order of the unturned one: read as
+// shown, the engine broke lines inside words and mixed lines up, so search
+// missed words on turned pages of real files. A page whose text stands
+// upright only through its turn keeps its reading order, and reading the
+// text leaves nothing of the page for an update of the file to write.
+TEST(AnsichtDokument, GedrehteSeitenLesenIhrenTextInDerLesefolge) {
+    const auto woerter = [](const QByteArray& pdf) {
+        return test::warteAuf(oeffnen(pdf)->seitenText(1)).text.simplified();
+    };
+    for (const char* name : {"absatz_ghostscript.pdf", "minimal-signed-restricted.pdf"}) {
+        const QByteArray pdf = test::dateiLesen(test::fixturesOrdner() + u'/' + QString::fromLatin1(name));
+        const QString gerade = woerter(pdf);
+        ASSERT_GT(gerade.size(), 100);
+        for (const char* drehung : {"--rotate=+90", "--rotate=+270"}) {
+            SCOPED_TRACE(std::string(name) + " " + drehung);
+            EXPECT_EQ(woerter(test::qpdfUmschreiben(pdf, {drehung})).toStdString(), gerade.toStdString());
+        }
+    }
+
+    // Drawn up the page and shown upright through /Rotate 90.
+    const QByteArray inhalt = "BT /F1 12 Tf 16 TL 0 1 -1 0 100 100 Tm (Erste Zeile hier) Tj T* (Zweite Zeile dort) Tj "
+                              "T* (Dritte Zeile) Tj ET";
+    const QByteArray quer = test::pdfAusNummerierten({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Rotate 90 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 4 0 R >>"},
+        {4, "<< /Length " + QByteArray::number(inhalt.size()) + " >>\nstream\n" + inhalt + "\nendstream"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    });
+    EXPECT_EQ(woerter(quer), "Erste Zeile hier Zweite Zeile dort Dritte Zeile");
+
+    // The file's page stays as it was, its inherited turn included: an
+    // update written after the read holds what one after reading the page
+    // as shown holds.
+    const auto update = [quer](bool lesefolge) {
+        return test::imEngine([quer, lesefolge] {
+            EngineDokument d = EngineDokument::ausBytes(quer);
+            if (lesefolge) {
+                ansicht_engine::seitenText(d.get(), 0);
+            } else {
+                EngineSeite seite(d.get(), 0);
+                EngineTextSeite text(seite.get());
+            }
+            return ansicht_engine::inkrementellSpeichern(d.get(), quer);
+        });
+    };
+    EXPECT_EQ(update(true), update(false));
 }
 
 TEST(AnsichtDokument, LinksMitZielAdresseUndErkannteWebadressen) {

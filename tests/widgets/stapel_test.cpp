@@ -100,6 +100,37 @@ TEST_F(StapelTest, JedeAusgabeWirdAbgelegtBevorDieNaechsteDateiOeffnet) {
     EXPECT_EQ(buchstaben, "EEGHIM") << zweite.toStdString();
 }
 
+// What the file's owner forbids, the batch refuses as the editor does: no
+// text of a file that forbids copying goes into an office file, and no
+// restricted file becomes an unprotected PDF/A.
+TEST_F(StapelTest, BerechtigungenGeltenWieImEditor) {
+    const QByteArray seiten = test::pdfMitSeiten({"eins"});
+    const QByteArray ohneKopieren =
+        test::qpdfUmschreiben(seiten, {"--encrypt", "", "eigner", "256", "--extract=n", "--"});
+    const QByteArray ohneDrucken = test::qpdfUmschreiben(seiten, {"--encrypt", "", "eigner", "256", "--print=none", "--"});
+    const QByteArray alles = test::qpdfUmschreiben(seiten, {"--encrypt", "", "eigner", "256", "--"});
+    const QString kopieren = "Die Berechtigungen dieses PDFs erlauben kein Kopieren";
+    const struct {
+        StapelAktion aktion;
+        QByteArray pdf;
+        QString fehler;
+    } faelle[] = {
+        {StapelAktion::word, ohneKopieren, kopieren},
+        {StapelAktion::excel, ohneKopieren, kopieren},
+        {StapelAktion::powerpoint, ohneDrucken, "Die Berechtigungen dieses PDFs erlauben keinen Bild-Export"},
+        {StapelAktion::pdfa, ohneDrucken, "Die Berechtigungen dieses PDFs erlauben kein PDF/A ohne Schutz"},
+        {StapelAktion::word, ohneDrucken, {}},
+        {StapelAktion::excel, alles, {}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(stapel::stapelName(f.aktion).toStdString() + " " + f.fehler.toStdString());
+        const auto e = test::warteAuf(stapel::stapelAusfuehren({{f.pdf, "a.pdf", {}}}, f.aktion, {}, {}));
+        ASSERT_EQ(e.size(), 1);
+        EXPECT_EQ(e[0].fehler.value_or(QString()), f.fehler);
+        EXPECT_EQ(e[0].erfolg(), f.fehler.isEmpty());
+    }
+}
+
 TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     QWidget halter;
     halter.show();
@@ -108,14 +139,21 @@ TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     const QString pg = test::dateiSchreiben(
         quelle.path(), "geheim.pdf",
         test::qpdfUmschreiben(test::pdfMitSeiten({"B"}), {"--encrypt", "nutzer", "eigner", "256", "--"}));
+    // Opens without a password, but forbids changes.
+    const QString pe = test::dateiSchreiben(
+        quelle.path(), "vertrag.pdf",
+        test::qpdfUmschreiben(test::pdfMitSeiten({"C"}),
+                              {"--encrypt", "", "eigner", "256", "--modify=none", "--print=none", "--"}));
+    const QString pk = test::dateiSchreiben(quelle.path(), "kaputt.pdf", "%PDF-1.7\n1 0 obj\n<< /Type /Catalog");
     test::WaehlerAttrappe waehler;
-    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(pa), test::gewaehlt(pg)};
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(pa), test::gewaehlt(pg), test::gewaehlt(pe),
+                                                      test::gewaehlt(pk)};
     waehler.ordnerAntworten << ziel.path();
 
     auto lauf = stapel::stapelStarten(&halter);
     QDialog* wahl = test::offenerDialog(QStringLiteral("stapel_dialog"));
     ASSERT_TRUE(wahl);
-    EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 2 PDFs");
+    EXPECT_EQ(wahl->windowTitle(), "Stapelverarbeitung: 4 PDFs");
     test::element<QPushButton>(wahl, QStringLiteral("stapel_seitenzahlen"))->click();
     QDialog* fertig = test::offenerDialog(QStringLiteral("stapel_fertig"));
     ASSERT_TRUE(fertig);
@@ -129,10 +167,12 @@ TEST_F(StapelTest, AblaufMitOrdnerVorDerArbeit) {
     EXPECT_EQ(waehler.anfragen[1].ordner, quelle.path());
     const QStringList zeilen =
         test::element<QLabel>(fertig, QStringLiteral("stapel_fertig_text"))->text().split(u'\n');
-    EXPECT_EQ(zeilen.value(0), "1 von 2 Dateien verarbeitet.");
-    EXPECT_EQ(zeilen.value(1), "Gespeichert: 1 Datei in " + ziel.path());
-    EXPECT_EQ(zeilen.value(2), "Nicht verarbeitet (z. B. mit Kennwort geschützt):");
-    EXPECT_EQ(zeilen.value(3), "• geheim.pdf");
+    // Each file not processed says why.
+    EXPECT_EQ(zeilen.mid(0, 6), (QStringList{"1 von 4 Dateien verarbeitet.", "Gespeichert: 1 Datei in " + ziel.path(),
+                                             "Nicht verarbeitet (z. B. mit Kennwort geschützt):",
+                                             "• geheim.pdf: PDF ist mit einem Passwort geschützt",
+                                             "• vertrag.pdf: Die Berechtigungen dieses PDFs erlauben keine Änderungen",
+                                             "• kaputt.pdf: PDF ließ sich nicht laden"}));
     EXPECT_EQ(QDir(ziel.path()).entryList(QDir::Files), QStringList{"Bericht_nummeriert.pdf"});
     test::element<QPushButton>(fertig, QStringLiteral("stapel_fertig_ok"))->click();
     test::warteAuf(lauf);

@@ -3,6 +3,7 @@
 // page and per document), read through the engine thread and the own
 // object reader.
 #include "kern/fehler.h"
+#include "data/dokument/ladefehler.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/engine/anmerkungen_lesen.h"
 #include "data/konformitaet/verschluesseln.h"
@@ -1022,6 +1023,20 @@ QFuture<LadeErgebnis> laden(QByteArray daten, QString name, PasswortAbfrage pass
         Q_UNUSED(vorab);
     }
     return ergebnis;
+}
+
+std::exception_ptr mitDateiname(std::exception_ptr fehler, const QString& name) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const Fehler& f) {
+        if (f.meldung() == EngineArbeiter::passwortMeldung())
+            return std::make_exception_ptr(FormatFehler(
+                QStringLiteral("„{0}“ ist mit einem Kennwort geschützt und lässt sich nur mit ihm öffnen"), {name}));
+        if (f.meldung() == EngineArbeiter::ladeMeldung())
+            return std::make_exception_ptr(FormatFehler(QStringLiteral("„{0}“ ist beschädigt"), {name}));
+    } catch (...) {
+    }
+    return fehler;
 }
 
 QFuture<std::shared_ptr<PdfBearbeitung>> oeffnen(QByteArray daten, QString name,

@@ -7,6 +7,10 @@
 #include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace velmor::dokument_werkzeuge {
 
@@ -24,29 +28,94 @@ QStringList begriffeAus(const QString& text) {
     return aus;
 }
 
-QList<TextSpanne> begriffeFinden(const QString& text, const QStringList& begriffe, bool ganzeWoerter) {
-    if (begriffe.isEmpty())
-        return {};
-    QStringList sortiert = begriffe;
-    std::stable_sort(sortiert.begin(), sortiert.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+namespace {
+
+// Where terms stand from a place of the text on: the first match at or
+// after `ab` (start and end), the longest of the terms that start there.
+using Sucher = std::function<std::optional<std::pair<qsizetype, qsizetype>>(qsizetype ab)>;
+
+bool wortZeichen(QChar c) { return c.isLetterOrNumber(); }
+
+// One term too long for a pattern of its own, found as plain text.
+Sucher woertlich(const QString& text, const QString& begriff, bool ganzeWoerter) {
+    return [&text, begriff, ganzeWoerter](qsizetype ab) -> std::optional<std::pair<qsizetype, qsizetype>> {
+        for (qsizetype i = text.indexOf(begriff, ab, Qt::CaseInsensitive); i >= 0;
+             i = text.indexOf(begriff, i + 1, Qt::CaseInsensitive)) {
+            const qsizetype ende = i + begriff.size();
+            if (!ganzeWoerter || ((i == 0 || !wortZeichen(text[i - 1])) && (ende >= text.size() || !wortZeichen(text[ende]))))
+                return std::pair{i, ende};
+        }
+        return std::nullopt;
+    };
+}
+
+// The terms (longest first) as patterns, one alternation while the pattern
+// engine takes it; a long list is halved until each part does, and a term
+// too long on its own is searched as plain text.
+void sucherBauen(const QString& text, const QStringList& begriffe, bool ganzeWoerter, QList<Sucher>& aus) {
     QStringList teile;
-    for (const QString& b : std::as_const(sortiert))
-        if (!b.isEmpty())
-            teile.append(QRegularExpression::escape(b));
-    if (teile.isEmpty())
-        return {};
+    for (const QString& b : begriffe)
+        teile.append(QRegularExpression::escape(b));
     QString muster = teile.join(u'|');
     if (ganzeWoerter)
         muster = QStringLiteral("(?<![\\p{L}\\p{N}])(?:") + muster + QStringLiteral(")(?![\\p{L}\\p{N}])");
-    const QRegularExpression re(muster, QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::UseUnicodePropertiesOption);
+    auto re = std::make_shared<QRegularExpression>(
+        muster, QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    if (re->isValid()) {
+        aus.append([&text, re](qsizetype ab) -> std::optional<std::pair<qsizetype, qsizetype>> {
+            const QRegularExpressionMatch m = re->match(text, ab);
+            if (!m.hasMatch())
+                return std::nullopt;
+            return std::pair{m.capturedStart(), m.capturedEnd()};
+        });
+        return;
+    }
+    if (begriffe.size() == 1) {
+        aus.append(woertlich(text, begriffe.first(), ganzeWoerter));
+        return;
+    }
+    const qsizetype haelfte = begriffe.size() / 2;
+    sucherBauen(text, begriffe.mid(0, haelfte), ganzeWoerter, aus);
+    sucherBauen(text, begriffe.mid(haelfte), ganzeWoerter, aus);
+}
+
+}  // namespace
+
+QList<TextSpanne> begriffeFinden(const QString& text, const QStringList& begriffe, bool ganzeWoerter) {
+    // A term longer than the text is nowhere in it.
+    QStringList sortiert;
+    for (const QString& b : begriffe)
+        if (!b.isEmpty() && b.size() <= text.size())
+            sortiert.append(b);
+    if (sortiert.isEmpty())
+        return {};
+    std::stable_sort(sortiert.begin(), sortiert.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QList<Sucher> sucher;
+    sucherBauen(text, sortiert, ganzeWoerter, sucher);
+    // As one alternation would: the leftmost match, of it the longest term
+    // (of equal ones the earlier in the list), then on after its end.
+    QList<std::optional<std::pair<qsizetype, qsizetype>>> naechste(sucher.size());
+    for (qsizetype k = 0; k < sucher.size(); ++k)
+        naechste[k] = sucher[k](0);
     QList<TextSpanne> aus;
-    QRegularExpressionMatchIterator it = re.globalMatch(text);
-    while (it.hasNext() && aus.size() < schwaerzen_muster::maxTreffer) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedLength() > 0)
-            aus.append({int(m.capturedStart()), int(m.capturedEnd())});
+    qsizetype ab = 0;
+    while (aus.size() < schwaerzen_muster::maxTreffer) {
+        qsizetype beste = -1;
+        for (qsizetype k = 0; k < sucher.size(); ++k) {
+            if (naechste[k] && naechste[k]->first < ab)
+                naechste[k] = sucher[k](ab);
+            if (!naechste[k])
+                continue;
+            if (beste < 0 || naechste[k]->first < naechste[beste]->first ||
+                (naechste[k]->first == naechste[beste]->first && naechste[k]->second > naechste[beste]->second))
+                beste = k;
+        }
+        if (beste < 0)
+            break;
+        const auto [start, ende] = *naechste[beste];
+        aus.append({int(start), int(ende)});
+        ab = std::max(ende, start + 1);
     }
     return aus;
 }

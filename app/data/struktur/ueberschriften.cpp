@@ -5,6 +5,7 @@
 #include "plattform/engine_objekte.h"
 #include "plattform/grosse_puffer.h"
 #include "plattform/pdfium_bindungen.h"
+#include "plattform/text_lesefolge.h"
 #include "plattform/zukunft_ablauf.h"
 
 #include <QHash>
@@ -106,7 +107,8 @@ QList<TextZeile> _zeilenLesen(FPDF_DOCUMENT dokument, int von, int bis) {
         EngineSeite seite(dokument, index);
         if (!seite)
             continue;
-        EngineTextSeite text(seite.get());
+        const ansicht_engine::TextInLesefolge lesefolge = ansicht_engine::textInLesefolge(dokument, index, seite.get());
+        const EngineTextSeite& text = lesefolge.text;
         if (!text)
             continue;
         float l = 0, b = 0, r = 0, t = 0;

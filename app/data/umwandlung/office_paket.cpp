@@ -6,6 +6,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
 #include "plattform/pdfium_bindungen.h"
+#include "plattform/text_lesefolge.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -235,7 +236,10 @@ QFuture<QString> seitenText(qint64 handle, int index) {
     return EngineArbeiter::instanz().mitDokument(handle, [index](FPDF_DOCUMENT dokument) {
         const PdfiumBindungen& pd = pdfium::_pdfiumLaden();
         EngineSeite seite(dokument, index);
-        EngineTextSeite text(seite.get());
+        if (!seite)
+            return QString();
+        const ansicht_engine::TextInLesefolge lesefolge = ansicht_engine::textInLesefolge(dokument, index, seite.get());
+        const EngineTextSeite& text = lesefolge.text;
         const int anzahl = text ? pd.FPDFText_CountChars(text.get()) : 0;
         if (anzahl <= 0)
             return QString();

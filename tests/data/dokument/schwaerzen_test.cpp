@@ -571,6 +571,29 @@ TEST(Begriffe, ListeTrefferUndHervorhebungen) {
     EXPECT_EQ(finden(true), (QStringList{"Meier-Schulz", "Meier"}));
     EXPECT_TRUE(dokument_werkzeuge::begriffeFinden(text, {}, false).isEmpty());
 
+    // A list too long for one pattern finds what a short one finds, the
+    // longer term winning across the parts it is split into; so does a term
+    // too long for a pattern of its own.
+    QStringList viele;
+    for (int i = 0; i < 60000; ++i)
+        viele << QStringLiteral("wort%1").arg(i);
+    const QString lang = QString(70000, u'x');
+    const QString langText = "Meier-Schulz und Meier, meierei " + lang + " " + lang + "y";
+    const auto alle = [&](const QStringList& begriffe, bool ganz) {
+        QStringList aus;
+        for (const TextSpanne& s : dokument_werkzeuge::begriffeFinden(langText, begriffe, ganz))
+            aus << langText.mid(s.start, s.ende - s.start).left(20);
+        return aus;
+    };
+    for (const bool ganz : {false, true}) {
+        SCOPED_TRACE(ganz);
+        EXPECT_EQ(alle(QStringList{"Meier"} + viele + QStringList{"Meier-Schulz"}, ganz),
+                  ganz ? (QStringList{"Meier-Schulz", "Meier"}) : (QStringList{"Meier-Schulz", "Meier", "meier"}));
+    }
+    const QString langesX = lang.left(20);
+    EXPECT_EQ(alle({lang.toUpper(), "Meier"}, true), (QStringList{"Meier", "Meier", langesX}));
+    EXPECT_EQ(alle({lang}, false), (QStringList{langesX, langesX}));
+
     const auto m = test::warteAuf(dokument_laden::oeffnen(geheimesDokument(), "begriffe.pdf"));
     const QList<MusterSeite> seiten{{m->eintraege()[0]->seite->dokument()->handle(), 0}};
     const QMap<int, QList<AnmerkungPtr>> h =

@@ -702,16 +702,32 @@ TEST(Zusammenfuehren, NeuesModellOhneSchrittUndUngespeichert) {
                             {m->quellen()[2].get(), {"Zwei", "Drei"}}});
     test::warteAuf(m->dispose());
 
-    // A file that cannot be loaded ends the merge; nothing stays open.
+    // A file that cannot be loaded ends the merge, named, wherever it
+    // stands; nothing stays open. A file protected only against changes
+    // needs no password and merges.
     const auto geschuetzt = test::verschluesselt(test::pdfMitSeiten({"c"}), "benutzer", "eigner");
-    EXPECT_EQ(test::nichtsBleibtOffen([&] {
-                  EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::zusammenfuehren({{test::pdfMitSeiten({"a"}), "a.pdf"},
-                                                                                 {test::pdfMitSeiten({"b"}), "b.pdf"},
-                                                                                 {*geschuetzt, "c.pdf"}},
-                                                                                "x.pdf")),
-                            EngineArbeiter::passwortMeldung());
-              }),
-              2);
+    const QByteArray nurEigner = test::qpdfUmschreiben(
+        test::pdfMitSeiten({"e"}), {"--encrypt", "", "eigner", "256", "--modify=none", "--print=none", "--"});
+    const QByteArray gut = test::pdfMitSeiten({"a"});
+    const QByteArray kaputt = "%PDF-1.7\n1 0 obj\n<< /Type /Catalog";
+    const QString kennwort = "„c.pdf“ ist mit einem Kennwort geschützt und lässt sich nur mit ihm öffnen";
+    const struct {
+        QList<DateiDaten> dateien;
+        QString fehler;
+    } faelle[] = {
+        {{{gut, "a.pdf"}, {nurEigner, "e.pdf"}, {*geschuetzt, "c.pdf"}}, kennwort},
+        {{{*geschuetzt, "c.pdf"}, {gut, "a.pdf"}}, kennwort},
+        {{{gut, "a.pdf"}, {kaputt, "k.pdf"}, {*geschuetzt, "c.pdf"}}, "„k.pdf“ ist beschädigt"},
+        {{{kaputt, "k.pdf"}, {gut, "a.pdf"}}, "„k.pdf“ ist beschädigt"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fehler.toStdString());
+        test::nichtsBleibtOffen(
+            [&] { EXPECT_EQ(test::fehlerVon(seiten_bearbeitung::zusammenfuehren(f.dateien, "x.pdf")), f.fehler); });
+    }
+    auto mitEigner = test::warteAuf(seiten_bearbeitung::zusammenfuehren({{gut, "a.pdf"}, {nurEigner, "e.pdf"}}, "x.pdf"));
+    EXPECT_EQ(mitEigner->seitenzahl(), 2);
+    test::warteAuf(mitEigner->dispose());
 }
 
 TEST(Extrahieren, GewaehlteSeitenInIhrerFolge) {

@@ -130,6 +130,20 @@ TEST(WordExport, GeneriertesDokumentInPythonDocx) {
                            "Normal|", "BR|", "Normal|Ende", "BILDER|1", "TITEL|A & B <C>"}));
 }
 
+// A turned page gives its words in the order the unturned one does (runs
+// of blanks may differ).
+TEST(WordExport, GedrehteSeiteInDerLesefolge) {
+    const QByteArray pdf = test::dateiLesen(test::fixturesOrdner() + "/absatz_ghostscript.pdf");
+    const auto text = [](const QByteArray& p) {
+        QTemporaryDir ordner;
+        const QByteArray docx = test::warteAuf(word_export::pdfAlsWord(p, "t"));
+        return teil(ordner, docx, "word/document.xml").remove(QRegularExpression("<[^>]*>")).simplified().toStdString();
+    };
+    const std::string gerade = text(pdf);
+    ASSERT_GT(gerade.size(), 1000u);
+    EXPECT_EQ(text(test::qpdfUmschreiben(pdf, {"--rotate=+90"})), gerade);
+}
+
 TEST(WordExport, PaketOhneSeitenUndBilderZaehlenFuerSich) {
     QTemporaryDir ordner;
     const QByteArray leer = word_export::docxErzeugen({}, "leer");

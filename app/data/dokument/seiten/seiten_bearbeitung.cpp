@@ -8,6 +8,7 @@
 // failure leaves the model as it was and closes what it opened.
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 
+#include "data/dokument/ladefehler.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
 #include "kern/fehler.h"
@@ -229,18 +230,25 @@ zukunft::Ablauf<std::shared_ptr<PdfBearbeitung>> zusammenfuehrenAblauf(QList<Dat
         throw ArgumentFehler(QStringLiteral("Keine Dateien zum Zusammenführen"), QStringLiteral("dateien"));
     // Document data, permissions and reading aid come from the first file;
     // no password is asked, so the result is never protected.
+    // A file that cannot be loaded is named: among several, the user
+    // would not know which one to take out.
     QFuture<LadeErgebnis> ersteF = dokument_laden::laden(dateien.first().daten, dateien.first().name);
-    const LadeErgebnis erste = co_await zukunft::warten(ersteF);
+    LadeErgebnis erste;
+    try {
+        erste = co_await zukunft::warten(ersteF);
+    } catch (...) {
+        std::rethrow_exception(dokument_laden::mitDateiname(std::current_exception(), dateien.first().name));
+    }
     std::shared_ptr<PdfBearbeitung> modell = PdfBearbeitung::erstellen(name, erste);
 
     std::exception_ptr fehler;
-    try {
-        for (qsizetype i = 1; i < dateien.size(); ++i) {
+    for (qsizetype i = 1; i < dateien.size() && !fehler; ++i) {
+        try {
             QFuture<void> eingefuegt = einfuegen(*modell, dateien[i].daten, dateien[i].name);
             co_await zukunft::warten(eingefuegt);
+        } catch (...) {
+            fehler = dokument_laden::mitDateiname(std::current_exception(), dateien[i].name);
         }
-    } catch (...) {
-        fehler = std::current_exception();
     }
     if (fehler) {
         // No half merge reaches the caller: what was loaded is closed.
