@@ -1,12 +1,13 @@
 #include "kern/einstellungen.h"
 
+#include "kern/atomar_schreiben.h"
+
 #include "kern/fehler.h"
 #include "kern/json_ablage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
 
@@ -148,14 +149,7 @@ bool dateiSchreiben(std::mutex& sperre, quint64& geschrieben, const QString& pfa
         return true;
     if (!QDir().mkpath(QFileInfo(pfad).absolutePath()))
         return false;
-    QSaveFile datei(pfad);
-    if (!datei.open(QIODevice::WriteOnly))
-        return false;
-    if (datei.write(inhalt.data(), static_cast<qint64>(inhalt.size())) != static_cast<qint64>(inhalt.size())) {
-        datei.cancelWriting();
-        return false;
-    }
-    if (!datei.commit())
+    if (!ganzeDateiSchreiben(pfad, QByteArrayView(inhalt.data(), qsizetype(inhalt.size()))))
         return false;
     geschrieben = stand;
     return true;

@@ -1,11 +1,11 @@
 #include "kern/json_ablage.h"
 
+#include "kern/atomar_schreiben.h"
 #include "kern/einstellungen.h"
 #include "kern/fehler.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -24,9 +24,7 @@ void speicherSchreiben(const QString& pfad, bool unlesbar, const Json& inhalt, c
     if (unlesbar && dateiBeiseiteLegen(pfad).isEmpty())
         throw ZustandsFehler(fehlerText);
     const std::string text = inhalt.dump(-1, ' ', false, Json::error_handler_t::replace);
-    QSaveFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !f.commit())
+    if (!ganzeDateiSchreiben(pfad, QByteArrayView(text.data(), qsizetype(text.size()))))
         throw ZustandsFehler(fehlerText);
 }
 

@@ -3,6 +3,7 @@
 #include "plattform/grosse_puffer.h"
 #include "plattform/zukunft_vorab.h"
 
+#include "kern/atomar_schreiben.h"
 #include "kern/datei_fehler.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
@@ -20,7 +21,6 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QPromise>
-#include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -90,11 +90,10 @@ QList<GewaehlteDatei> dateienLesen(const QStringList& pfade) {
 }
 
 void atomarSchreiben(const QString& pfad, const QByteArray& daten) {
-    QSaveFile f(pfad);
     // The system's error number of the failed step tells the reason; the
     // message names the chosen file, never the save file's temporary one.
     errno = 0;
-    if (!f.open(QIODevice::WriteOnly) || f.write(daten) != daten.size() || !f.commit())
+    if (!ganzeDateiSchreiben(pfad, daten))
         throw DateiGrundFehler(QStringLiteral("Datei konnte nicht geschrieben werden: {0} ({1})"), pfad,
                                errno != 0 ? errno : EIO);
 }

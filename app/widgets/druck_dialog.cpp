@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
@@ -64,13 +65,18 @@ const char* duplexName(DruckDuplex d) {
     }
 }
 
-// A number typed into a field, `sonst` when it is none, clamped.
+// A number typed into a field, `sonst` when it is none, clamped. Digits
+// past what 64 bits hold are still a number, far outside the range.
 int zahlAus(const QString& text, int sonst, int min, int max) {
+    const QString t = text.trimmed();
     bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return sonst;
-    return static_cast<int>(std::clamp<qlonglong>(n, min, max));
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok)
+        return static_cast<int>(std::clamp<qlonglong>(n, min, max));
+    static const QRegularExpression ziffern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (ziffern.match(t).hasMatch())
+        return t.startsWith(u'-') ? min : max;
+    return sonst;
 }
 
 bool drehtPapier(DruckSkalierung s, int proBlatt) {

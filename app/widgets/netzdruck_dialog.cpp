@@ -123,6 +123,10 @@ public:
 
 private:
     std::pair<QString, QList<int>> auswahl() const;
+    // What is wrong with the chosen pages, or nothing, and whether there
+    // is a page to print, without listing them: a range pasted many times
+    // over is checked on every keystroke.
+    std::pair<QString, bool> auswahlPruefen() const;
     void hinzu(const NetzDrucker& d);
     void waehlen(const NetzDrucker& d);
     void adresseEingeben();
@@ -176,6 +180,19 @@ std::pair<QString, QList<int>> Zustand::auswahl() const {
             return {QString(), drucken::druckSeitenLesen(_bereich->text(), _anzahl)};
         } catch (const FormatFehler& e) {
             return {e.text(), {}};
+        }
+    }
+}
+
+std::pair<QString, bool> Zustand::auswahlPruefen() const {
+    switch (_umfang->checkedId()) {
+    case alle: return {QString(), _anzahl > 0};
+    case aktuelle: return {QString(), true};
+    default:
+        try {
+            return {QString(), drucken::druckSeitenZaehlen(_bereich->text(), _anzahl) > 0};
+        } catch (const FormatFehler& e) {
+            return {e.text(), false};
         }
     }
 }
@@ -481,11 +498,11 @@ void Zustand::zeigen() {
     _fehlerZeile->setText(_fehler.value_or(QString()));
     _fehlerZeile->setVisible(_fehler.has_value());
     _ungeeignet->setVisible(_gewaehlt && !geeignet(*_gewaehlt));
-    const auto [bereichsFehler, seiten] = auswahl();
+    const auto [bereichsFehler, hatSeiten] = auswahlPruefen();
     const bool imBereich = _umfang->checkedId() == bereich;
     _bereichFehler->setText(bereichsFehler);
     _bereichFehler->setVisible(imBereich && !bereichsFehler.isEmpty());
-    _starten->setEnabled(_gewaehlt && !_laedt && !_fehler && geeignet(*_gewaehlt) && !seiten.isEmpty());
+    _starten->setEnabled(_gewaehlt && !_laedt && !_fehler && geeignet(*_gewaehlt) && hatSeiten);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "l10n/sprache.h"
 #include "widgets/dialog_bau.h"
 
+#include <limits>
+#include <QRegularExpression>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,11 +23,19 @@ namespace velmor::seiten_dialoge {
 
 namespace {
 
-// A whole number typed in a field, trimmed; none for anything else.
+// A whole number typed in a field, trimmed; none for anything else. Digits
+// past what an int holds are still a number, the largest (or smallest) one,
+// so that each caller's range check refuses or caps it.
 std::optional<int> ganzeZahl(const QLineEdit* feld) {
+    const QString t = feld->text().trimmed();
     bool ok = false;
-    const int n = feld->text().trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
+    const int n = t.toInt(&ok);
+    if (ok)
+        return n;
+    static const QRegularExpression ziffern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (ziffern.match(t).hasMatch())
+        return t.startsWith(u'-') ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return std::nullopt;
 }
 
 QLineEdit* zahlFeld(const QString& name, const QString& text, int breite, QWidget* eltern) {

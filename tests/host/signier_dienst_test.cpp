@@ -268,6 +268,39 @@ TEST_F(SignierDienstTest, FalschePinAbbruchUndUnbekanntesZertifikat) {
     EXPECT_EQ(ohne.fehlerWert().meldung, "Keine Angaben");
 }
 
+// The token taken away midway, while its PIN is asked: the signing ends
+// with a message, and the other token still signs.
+TEST_F(SignierDienstTest, TokenWegWaehrendDerPinAbfrage) {
+    const QString o = ordner->path();
+    ausfuehren("softhsm2-util", {"--init-token", "--free", "--label", "Velmor Weg", "--pin", "1111", "--so-pin", "5678"},
+               o);
+    ausfuehren("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-keyout", "weg.pem", "-out", "weg.crt", "-days", "3",
+                           "-noenc", "-subj", "/CN=Token Weg"},
+               o);
+    ausfuehren("openssl", {"pkcs8", "-topk8", "-nocrypt", "-in", "weg.pem", "-outform", "DER", "-out", "weg.key.der"}, o);
+    ausfuehren("openssl", {"x509", "-in", "weg.crt", "-outform", "DER", "-out", "weg.der"}, o);
+    for (const auto& [datei, typ] : {std::pair{"weg.key.der", "privkey"}, std::pair{"weg.der", "cert"}})
+        ausfuehren("pkcs11-tool", {"--module", modul, "--token-label", "Velmor Weg", "--login", "--pin", "1111",
+                                   "--write-object", datei, "--type", typ, "--id", "07"},
+                   o);
+    const KanalErgebnis weg = rufen(
+        "signieren",
+        KanalWert::Karte{{"daten", QByteArray("x")}, {"fingerabdruck", fingerabdruck("weg")}, {"kennwort", ""}},
+        [&](QDialog* d) {
+            EXPECT_EQ(ausfuehren("softhsm2-util", {"--delete-token", "--token", "Velmor Weg"}, o), 0);
+            pinGeben("1111")(d);
+        });
+    ASSERT_TRUE(weg.istFehler());
+    EXPECT_EQ(weg.fehlerWert().code, "signatur");
+    EXPECT_TRUE(weg.fehlerWert().meldung.startsWith(QString::fromUtf8("Privater Schlüssel nicht verfügbar")))
+        << weg.fehlerWert().meldung.toStdString();
+    const KanalErgebnis noch = rufen(
+        "signieren",
+        KanalWert::Karte{{"daten", QByteArray("x")}, {"fingerabdruck", fingerabdruck("rsa")}, {"kennwort", ""}},
+        pinGeben("1234"));
+    EXPECT_TRUE(noch.istErfolg()) << noch.fehlerWert().meldung.toStdString();
+}
+
 TEST_F(SignierDienstTest, AlteDateiSigniertUndSignaturenGeprueft) {
     const QString o = ordner->path();
     // A file in the old RC2/3DES encryption, with a wrong password and

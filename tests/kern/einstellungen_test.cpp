@@ -1,4 +1,5 @@
 #include "kern/einstellungen.h"
+#include "gemeinsam/groessen_grenze.h"
 
 #include <QDir>
 #include <QFile>
@@ -364,4 +365,18 @@ TEST_F(EinstellungenTest, SpeichernInNichtBeschreibbarenOrdnerBleibtStill) {
     e.autor = "X";
     e.speichern();
     EXPECT_EQ(e.autor, "X");
+}
+
+// A disk that fills during the write: the save says so and the file keeps
+// what it held, never an empty or cut one in its place.
+TEST_F(EinstellungenTest, VollePlatteLaesstDieDateiWieSieWar) {
+    Einstellungen e(ordner.path());
+    e.autor = QStringLiteral("Vorher");
+    ASSERT_TRUE(e.speichern());
+    e.autor = QStringLiteral("Nachher");
+    {
+        test::GroessenGrenze grenze(16);
+        EXPECT_FALSE(e.speichern());
+    }
+    EXPECT_EQ(gespeichert()["autor"], "Vorher");
 }

@@ -240,11 +240,13 @@ TEST_F(DruckDialogTest, KopienZoomUndBroschuere) {
         int exemplare;
     };
     // Counted on every build: the collate box follows.
-    for (const Fall f : {Fall{"0", 1}, Fall{"abc", 1}, Fall{"5000", 999}, Fall{"1", 1}}) {
+    // A number longer than 64 bits is still far above the range, not "none".
+    for (const Fall f : {Fall{"0", 1}, Fall{"abc", 1}, Fall{"5000", 999}, Fall{"1", 1},
+                         Fall{"99999999999999999999", 999}, Fall{"-99999999999999999999", 1}}) {
         kopien->setText(f.text);
         EXPECT_EQ(test::element(d, "druck_sortieren")->isEnabled(), f.exemplare >= 2) << f.text;
     }
-    kopien->setText("5000");
+    kopien->setText("99999999999999999999");
     // Booklet: two-sided on the short edge, landscape; a one-page booklet
     // previews its empty back.
     waehlen(d, "druck_skalierung", int(DruckSkalierung::broschuere));
@@ -265,8 +267,12 @@ TEST_F(DruckDialogTest, KopienZoomUndBroschuere) {
     ASSERT_TRUE(wieder);
     EXPECT_EQ(test::element<QComboBox>(wieder, "druck_skalierung")->currentIndex(), int(DruckSkalierung::broschuere));
     EXPECT_EQ(test::element<QLineEdit>(wieder, "druck_kopien")->text(), "1");
-    wieder->reject();
-    EXPECT_FALSE(test::warteAuf(ergebnis).has_value());
+    // A zoom far beyond the range is the largest one.
+    waehlen(wieder, "druck_skalierung", int(DruckSkalierung::zoom));
+    test::element<QLineEdit>(wieder, "druck_zoom")->setText("123456789012345678901234");
+    const std::optional<DruckAuftrag> gross = drucken(wieder);
+    ASSERT_TRUE(gross);
+    EXPECT_EQ(gross->zoom, 1000);
     dokument->schliessen();
 }
 

@@ -4,6 +4,7 @@
 // openings, the pages and the copies of the job it returns.
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/engine_hilfe.h"
+#include "gemeinsam/grenzen.h"
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/ipp_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -309,6 +310,30 @@ TEST_F(NetzdruckDialogTest, AdressenFehlerUndDieLetzteWahlGewinnt) {
     EXPECT_FALSE(starten(d)->isEnabled());
     test::element<QPushButton>(d, "netzdruck_abbrechen")->click();
     EXPECT_FALSE(test::warteAuf(ergebnis));
+}
+
+// A range pasted over and over into the field of a long document is
+// checked on every keystroke without building its repeats (4000 times
+// 1-50000 are 800 MB of page numbers); printing still gets them all.
+TEST_F(NetzdruckDialogTest, WiederholterBereichJeTasteOhneSeineWiederholungen) {
+    QDialog* d = oeffnen(0, 50000);
+    auto* feld = test::element<QLineEdit>(d, "netzdruck_bereich");
+    // As much as the field takes.
+    QString bereich;
+    for (int i = 0; i < 4000; ++i)
+        bereich += QStringLiteral("1-50000,");
+    EXPECT_EQ(test::unterGrenzen([&] {
+                  feld->setText(bereich);
+                  emit feld->textEdited(bereich);
+                  bool gut = !sichtbar(d, "netzdruck_bereich_fehler");
+                  // One more keystroke, one that spoils the range.
+                  feld->setText(bereich + QStringLiteral("x"));
+                  emit feld->textEdited(feld->text());
+                  return gut && text(d, "netzdruck_bereich_fehler") == "Ungültige Angabe: x";
+              },
+                                 {.cpuSekunden = 20, .speicherMiB = 64})
+                  .toStdString(),
+              "");
 }
 
 TEST(NetzdruckDialog, KopienAusDemFeld) {

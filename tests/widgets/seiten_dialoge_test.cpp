@@ -7,6 +7,7 @@
 #include "widgets/werkzeug_dialoge.h"
 #include "widgets/seiten_dialoge.h"
 
+#include "data/umwandlung/export.h"
 #include "gemeinsam/bildschirm_hilfe.h"
 #include "gemeinsam/testhilfe.h"
 #include "gemeinsam/zukunft_hilfe.h"
@@ -510,6 +511,13 @@ TEST_F(SeitenDialoge, DokumentWerkzeugeStartwerte) {
     test::element<QLineEdit>(d, "teilen_je")->setText("zwei");
     test::element<QPushButton>(d, "teilen_ok")->click();
     EXPECT_EQ(warteAuf(teilen), (TeilenWahl{"seiten", "1-3, 4", 1}));
+    // More pages per part than an int holds: one part, not single pages.
+    teilen = seiten_dialoge::teilenDialog(nullptr, false, 12);
+    d = test::offenerDialog("teilen_dialog");
+    ASSERT_TRUE(d);
+    test::element<QLineEdit>(d, "teilen_je")->setText("99999999999999999999");
+    test::element<QPushButton>(d, "teilen_ok")->click();
+    EXPECT_EQ(export_::teileNachSeiten(12, warteAuf(teilen)->jeTeil).size(), 1);
 
     auto optimieren = seiten_dialoge::optimierenDialog(nullptr);
     d = test::offenerDialog("optimieren_dialog");

@@ -65,6 +65,14 @@ QList<int> druckSeitenLesen(const QString& text, int anzahl) {
     return seiten;
 }
 
+qint64 druckSeitenZaehlen(const QString& text, int anzahl) {
+    qint64 zahl = 0;
+    stueckeLesen(text, anzahl, [&](int von, int bis) { zahl += qint64(bis) - von + 1; });
+    if (zahl == 0)
+        throw FormatFehler(QStringLiteral("Keine Seiten angegeben"));
+    return zahl;
+}
+
 QList<int> seitenMengeLesen(const QString& text, int anzahl) {
     QList<int> seiten;
     // For every page the first one at or after it not yet taken, so that a

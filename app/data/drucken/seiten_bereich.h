@@ -15,6 +15,11 @@ namespace velmor::drucken {
 // reversed range, or no page at all. The first failing piece ends the read.
 QList<int> druckSeitenLesen(const QString& text, int anzahl);
 
+// How many indices druckSeitenLesen gives for `text`, with its failures,
+// without building them: linear in the text however often a range repeats,
+// for a dialog that checks the field on every keystroke.
+qint64 druckSeitenZaehlen(const QString& text, int anzahl);
+
 // The same grammar and failures, each page once, in the order first named:
 // linear in the text and the page count however often a range is repeated.
 QList<int> seitenMengeLesen(const QString& text, int anzahl);

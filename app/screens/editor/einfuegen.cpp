@@ -298,8 +298,10 @@ zukunft::Ablauf<void> EditorEinfuegen::_sammelUnterschrift() {
     const int seite = _k.steuerung().auswahl->seite;
     if (seite < 0 || seite >= _k._b().seitenzahl() || !_k._b().eintraege()[seite]->seite)
         co_return;
-    const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*_k._b().eintraege()[seite]->seite);
-    const QFuture<void> f = starten(_k.dialogEltern(), SammelVorlage{_k._gewaehlte(), breite, hoehe, seite});
+    const QuellSeite& quelle = *_k._b().eintraege()[seite]->seite;
+    const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(quelle);
+    const QFuture<void> f =
+        starten(_k.dialogEltern(), SammelVorlage{_k._gewaehlte(), breite, hoehe, seite, quelle.drehung()});
     co_await zukunft::warten(f);
 }
 

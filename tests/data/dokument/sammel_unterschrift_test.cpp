@@ -87,6 +87,66 @@ TEST(SammelUnterschrift, AnpassenHaeltAbstandZurNaechstenEcke) {
     EXPECT_TRUE(sammel_unterschrift::sammelAnpassen({}, 612, 792, 595, 842).isEmpty());
 }
 
+// Placed on the pages as they are shown: a signature at the foot on the
+// right of an upright page goes to the foot on the right of a turned page,
+// upright there (it lay on its side along the left edge), and one taken
+// from a turned page goes upright onto an upright one. A page whose media
+// box does not start at 0 0 gets it at the same distance to its edges.
+TEST(SammelUnterschrift, GedrehteSeitenUndVerschobeneUrsprunge) {
+    const QByteArray gedreht = test::pdfAusSeiten({{.drehung = 90}});
+    QByteArray verschoben = test::pdfAusSeiten({{}});
+    const qsizetype i = verschoben.indexOf("/MediaBox [0 0 ");
+    ASSERT_GE(i, 0);
+    verschoben.replace(i, 15, "/MediaBox [9 9 ");
+    const SammelVorlage aufrecht{.anmerkungen = {unterschrift(400, 50, 560, 100)}, .breite = 595, .hoehe = 842};
+    // The same signature as placed on a page turned by 90 degrees: its box
+    // in page space lies on its side near the right edge, the box's
+    // content turned once.
+    const AnmerkungPtr quer = Anmerkung::neu({.art = AnmerkungsArt::unterschrift,
+                                              .punkte = Anmerkung::rahmenUm({595 - 75, 480}, 1, 160, 50),
+                                              .striche = {{{0.1, 0.5}, {0.9, 0.5}}},
+                                              .drehung = 1,
+                                              .farbe = 0xFF12304A,
+                                              .breite = 1});
+    const SammelVorlage vonGedreht{.anmerkungen = {quer}, .breite = 595, .hoehe = 842, .drehung = 1};
+    struct Fall {
+        const char* name;
+        const QByteArray& datei;
+        const SammelVorlage& vorlage;
+        PdfRechteck erwartet;
+        int drehung;
+    };
+    const QByteArray aufrechtA4 = test::pdfMitSeiten({"A4"});
+    const Fall faelle[] = {
+        // Shown 842 x 595: right of the middle keeps its distance to the
+        // right edge (647 ... 807 across, 50 ... 100 up), which the
+        // quarter turn puts at x = 595 - 100 ... 595 - 50, y = 647 ... 807.
+        {"aufrecht auf gedreht", gedreht, aufrecht, {495, 647, 545, 807}, 1},
+        // Counted from the media box's corner, on a page 9 pt narrower:
+        // 35 pt from its right edge, 50 pt above its foot.
+        {"verschoben", verschoben, aufrecht, {391, 50, 551, 100}, 0},
+        // Shown 842 x 595 with the signature at 400 ... 560 across,
+        // 50 ... 100 up; onto the upright A4 page it keeps its distance to
+        // the right edge: 153 ... 313.
+        {"gedreht auf aufrecht", aufrechtA4, vonGedreht, {153, 50, 313, 100}, 0},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QList<SammelErgebnis> e = warteAuf(sammel_unterschrift::sammelUnterschreiben(
+            {{f.datei, "x.pdf"}}, f.vorlage, false, {}, SammelSeite::ersteSeite, QStringLiteral("_u")));
+        ASSERT_EQ(e.size(), 1);
+        ASSERT_TRUE(e[0].daten) << e[0].fehler.value_or("").toStdString();
+        const QList<AnmerkungPtr> a = geoeffnet(*e[0].daten)->eintraege()[0]->anmerkungen;
+        ASSERT_EQ(a.size(), 1);
+        // The box read back holds half the line width and a margin more.
+        EXPECT_NEAR(a[0]->umriss().links, f.erwartet.links, 2);
+        EXPECT_NEAR(a[0]->umriss().unten, f.erwartet.unten, 2);
+        EXPECT_NEAR(a[0]->umriss().rechts, f.erwartet.rechts, 2);
+        EXPECT_NEAR(a[0]->umriss().oben, f.erwartet.oben, 2);
+        EXPECT_EQ(a[0]->drehung, f.drehung);
+    }
+}
+
 TEST(SammelUnterschrift, MehrereDateienMitGeschuetzterUndSignierter) {
     const QByteArray a4 = test::pdfMitSeiten({"A4"}, 595, 842);
     const QByteArray letter = test::pdfMitSeiten({"Letter"}, 612, 792);

@@ -65,8 +65,19 @@ TEST(SeitenBereich, Grammatik) {
         {"1–3", 10, {}, ungueltig, "1–3"},  // an en dash is no range
         {"٣", 10, {}, ungueltig, "٣"},      // digits of other scripts are not page numbers
     };
-    for (const Fall& f : faelle)
+    for (const Fall& f : faelle) {
         pruefe(f, drucken::druckSeitenLesen);
+        // The count a dialog checks the field with: as many as the list
+        // holds, and the same failure.
+        SCOPED_TRACE("gezählt");
+        try {
+            const qint64 zahl = drucken::druckSeitenZaehlen(QString::fromUtf8(f.eingabe), f.anzahl);
+            EXPECT_EQ(f.vorlage, nullptr);
+            EXPECT_EQ(zahl, f.seiten.size());
+        } catch (const FormatFehler& e) {
+            EXPECT_EQ(e.vorlage(), QString::fromUtf8(f.vorlage ? f.vorlage : ""));
+        }
+    }
 }
 
 TEST(SeitenBereich, JedeSeiteEinmal) {

@@ -10,7 +10,9 @@
 #include "gemeinsam/http_antwortgeber.h"
 #include "gemeinsam/zukunft_hilfe.h"
 
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -201,4 +203,43 @@ TEST_F(ZeitstempelTest, HttpFehlerVerbindungUndEndloseAntwort) {
     } catch (const VerbindungsFehler& f) {
         EXPECT_EQ(f.meldung(), QStringLiteral("Keine Verbindung zu 127.0.0.1"));
     }
+}
+
+// The service stops midway: it takes the request and closes without an
+// answer, or sends the head and half of a real token and closes. The
+// signature gets no token and the user learns why; nothing cut is put in.
+TEST_F(ZeitstempelTest, DienstEndetMittendrin) {
+    const QByteArray ohne = signatur(daten);
+    const QByteArray ganz = opensslAntwort(cms::zeitstempelAnfrage(cms::signaturWert(ohne)));
+    QTcpServer dienst;
+    ASSERT_TRUE(dienst.listen(QHostAddress::LocalHost));
+    int verbindungen = 0;
+    bool mitHalberAntwort = false;
+    QObject::connect(&dienst, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = dienst.nextPendingConnection();
+        ++verbindungen;
+        auto gelesen = std::make_shared<QByteArray>();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&, s, gelesen] {
+            *gelesen += s->readAll();
+            const qsizetype kopfEnde = gelesen->indexOf("\r\n\r\n");
+            const QRegularExpressionMatch laenge =
+                QRegularExpression(QStringLiteral("(?i)content-length: *(\\d+)")).match(QString::fromLatin1(*gelesen));
+            // Once the whole request is there, the service dies.
+            if (kopfEnde < 0 || !laenge.hasMatch() || gelesen->size() < kopfEnde + 4 + laenge.captured(1).toLongLong())
+                return;
+            if (mitHalberAntwort)
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/timestamp-reply\r\nContent-Length: " +
+                         QByteArray::number(ganz.size()) + "\r\n\r\n" + ganz.first(ganz.size() / 2));
+            s->disconnectFromHost();
+        });
+    });
+    const QString adresse = QStringLiteral("http://127.0.0.1:%1/tsa").arg(dienst.serverPort());
+    for (const bool halb : {false, true}) {
+        SCOPED_TRACE(halb ? "halbe Antwort" : "keine Antwort");
+        mitHalberAntwort = halb;
+        const QString fehler = test::fehlerVon(cms::zeitstempelHolen(
+            ohne, [&](const QByteArray& anfrage) { return SignaturDienst::zeitstempelSenden(adresse, anfrage); }));
+        EXPECT_EQ(fehler, QStringLiteral("Keine Verbindung zu 127.0.0.1"));
+    }
+    EXPECT_GE(verbindungen, 2);
 }

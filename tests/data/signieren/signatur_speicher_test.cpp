@@ -4,6 +4,8 @@
 
 #include "data/signieren/signatur_speicher.h"
 #include "gemeinsam/frist.h"
+#include "gemeinsam/groessen_grenze.h"
+#include "kern/fehler.h"
 
 #include "data/signatur/digitale_id.h"
 #include "gemeinsam/testhilfe.h"
@@ -103,6 +105,26 @@ TEST(SignaturProfilSpeicher, EintraegeEinzelnUebersprungenDateiNieVerloren) {
     EXPECT_TRUE(s.laden().isEmpty());
     s.speichern({});
     EXPECT_EQ(test::dateiLesen(s.datei() + ".defekt.2"), QByteArray(R"({"titel":"A"})"));
+}
+
+// A profile deleted while the disk is full: the store says it could not
+// save, and the file still holds every profile (it was swapped for an
+// empty one, and the failure went unreported).
+TEST(SignaturSpeicher, VollePlatteMeldetUndLaesstDieDateiWieSieWar) {
+    QTemporaryDir dir;
+    SignaturProfilSpeicher profile(dir.path());
+    const QList<SignaturProfil> zwei{{"A", {}, "", "Bonn"}, {"B", {}, "G", ""}};
+    profile.speichern(zwei);
+    SignaturStilSpeicher stil(dir.path());
+    stil.speichern({}, "Grund", "Ort", true, "");
+    {
+        test::GroessenGrenze grenze(16);
+        EXPECT_THROW(profile.speichern({zwei[1]}), ZustandsFehler);
+        EXPECT_THROW(stil.speichern({}, "Neu", "", false, ""), ZustandsFehler);
+    }
+    EXPECT_EQ(profile.laden(), zwei);
+    ASSERT_TRUE(stil.laden());
+    EXPECT_EQ(stil.laden()->grund, "Grund");
 }
 
 TEST(DigitaleIdSpeicher, AblegenUnterSicheremEindeutigemNamen) {

@@ -29,6 +29,35 @@ QString fehlerText(std::exception_ptr fehler) {
     }
 }
 
+int viertel(int drehung) { return ((drehung % 4) + 4) % 4; }
+
+// A point of a page of breite × hoehe in page space as the page shows with
+// `drehung` clockwise quarter turns (y upwards): the inverse of
+// seiten_werkzeuge::sichtbarZuInhalt.
+PdfPunkt inhaltZuSichtbar(PdfPunkt p, double breite, double hoehe, int drehung) {
+    switch (viertel(drehung)) {
+    case 1: return {p.y, breite - p.x};
+    case 2: return {breite - p.x, hoehe - p.y};
+    case 3: return {hoehe - p.y, p.x};
+    default: return p;
+    }
+}
+
+std::pair<double, double> sichtbareGroesse(double breite, double hoehe, int drehung) {
+    return viertel(drehung) % 2 ? std::pair{hoehe, breite} : std::pair{breite, hoehe};
+}
+
+// The annotation with its points moved by `wohin` and what it shows turned
+// by `dazu` further quarter turns along with them.
+template <typename Wohin>
+AnmerkungPtr gedreht(const AnmerkungPtr& a, Wohin&& wohin, int dazu) {
+    AnmerkungsFelder felder = *a;
+    for (PdfPunkt& p : felder.punkte)
+        p = wohin(p);
+    felder.drehung = viertel(a->drehung + dazu);
+    return Anmerkung::neu(std::move(felder));
+}
+
 // The annotations placed and the file saved; throws the reason it stays
 // as it was.
 QFuture<SpeicherErgebnis> unterschreiben(PdfBearbeitung& b, const SammelVorlage& vorlage, bool abflachen,
@@ -36,10 +65,26 @@ QFuture<SpeicherErgebnis> unterschreiben(PdfBearbeitung& b, const SammelVorlage&
     const QList<int> seiten = sammelZielseiten(wo, vorlage.seite, b.seitenzahl());
     if (seiten.isEmpty())
         throw ZustandsFehler(QStringLiteral("PDF ohne Seiten"));
+    // Placed as the pages show: a signature at the foot of an upright page
+    // goes to the foot of a turned one and stands upright there.
+    QList<AnmerkungPtr> gezeigt;
+    for (const AnmerkungPtr& a : vorlage.anmerkungen)
+        gezeigt << gedreht(
+            a, [&](PdfPunkt p) { return inhaltZuSichtbar(p, vorlage.breite, vorlage.hoehe, vorlage.drehung); },
+            -vorlage.drehung);
+    const auto [quellBreite, quellHoehe] = sichtbareGroesse(vorlage.breite, vorlage.hoehe, vorlage.drehung);
     QMap<int, QList<AnmerkungPtr>> neu;
     for (int s : seiten) {
-        const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(*b.eintraege()[s]->seite);
-        neu.insert(s, sammelAnpassen(vorlage.anmerkungen, breite, hoehe, vorlage.breite, vorlage.hoehe));
+        const QuellSeite& seite = *b.eintraege()[s]->seite;
+        const auto [breite, hoehe] = seiten_werkzeuge::ungedrehteGroesse(seite);
+        const int drehung = seite.drehung();
+        const auto [zielBreite, zielHoehe] = sichtbareGroesse(breite, hoehe, drehung);
+        QList<AnmerkungPtr> aufSeite;
+        for (const AnmerkungPtr& a : sammelAnpassen(gezeigt, zielBreite, zielHoehe, quellBreite, quellHoehe))
+            aufSeite << gedreht(
+                a, [&](PdfPunkt p) { return seiten_werkzeuge::sichtbarZuInhalt(p.x, p.y, breite, hoehe, drehung); },
+                drehung);
+        neu.insert(s, aufSeite);
     }
     anmerkungs_bearbeitung::anmerkungenHinzufuegen(b, neu);
     // An update appended to the file keeps its certificate signatures

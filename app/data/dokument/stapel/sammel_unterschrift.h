@@ -15,13 +15,14 @@
 namespace velmor {
 
 // What batch signing carries over to other PDFs: the selected annotations
-// (the primary one first), the size of their page before its rotation and
-// that page's index.
+// (the primary one first), the size of their page before its rotation,
+// that page's index and its display rotation in clockwise quarter turns.
 struct SammelVorlage {
     QList<AnmerkungPtr> anmerkungen;
     double breite = 0;
     double hoehe = 0;
     int seite = 0;
+    int drehung = 0;
 };
 
 // Which pages of each file get the annotations.
