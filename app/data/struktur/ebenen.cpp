@@ -45,7 +45,13 @@ QString nameIn(const QByteArray& dict, const QRegularExpression& muster) {
 QList<std::pair<qint64, QString>> gruppen(const PdfRoh& roh) {
     QList<std::pair<qint64, QString>> liste;
     for (const qint64 nr : roh.mitSchluessel("/OCG")) {
-        const std::optional<QByteArray> dict = roh.dict(nr);
+        // A damaged object is no group; the others stay layers.
+        std::optional<QByteArray> dict;
+        try {
+            dict = roh.dict(nr);
+        } catch (const Fehler&) {
+            continue;
+        }
         if (dict && typMuster().match(QString::fromLatin1(*dict)).hasMatch())
             liste.append({nr, schluessel(nameIn(*dict, namenMuster()))});
     }
@@ -74,10 +80,8 @@ std::pair<qint64, QByteArray> katalog(const PdfRoh& roh) {
 std::shared_ptr<const PdfDict> dictIn(const PdfRoh& roh, const PdfWert* wert) {
     if (!wert)
         return nullptr;
-    if (const std::optional<PdfVerweis> v = wert->verweis()) {
-        const std::optional<QByteArray> text = roh.objekt(v->nummer);
-        return text ? tag_struktur::_parse(*text).dict() : nullptr;
-    }
+    if (const std::optional<PdfVerweis> v = wert->verweis())
+        return tag_struktur::_lesbar(roh, v->nummer).dict();
     return wert->dict();
 }
 
