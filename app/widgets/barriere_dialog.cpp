@@ -9,6 +9,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -57,6 +58,10 @@ QFuture<bool> barriereBerichtZeigen(QWidget* kontext, const QList<PruefBefund>& 
     inhalt->setFixedWidth(520);
     auto* spalte = new QVBoxLayout(inhalt);
     rollen->setWidget(inhalt);
+    // As wide as the findings, so that they read whole without scrolling
+    // sideways; only a long list scrolls, downwards.
+    rollen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rollen->setMinimumWidth(inhalt->width() + rollen->verticalScrollBar()->sizeHint().width());
     aussen->addWidget(rollen);
 
     int fehler = 0, hinweise = 0;

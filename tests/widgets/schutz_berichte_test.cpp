@@ -118,6 +118,10 @@ TEST_F(SchutzBerichte, BerichtZeigtBefundeUndBietetBehebenNurWennMoeglich) {
     EXPECT_EQ(d->windowTitle(), "Barrierefreiheit prüfen");
     for (const char* id : {"barriere_tags", "barriere_sprache", "barriere_titelanzeige"})
         EXPECT_TRUE(test::element(d, id)) << id;
+    // The findings read whole, without scrolling sideways.
+    const QScrollArea* rollen = d->findChild<QScrollArea*>();
+    ASSERT_TRUE(rollen);
+    EXPECT_GE(rollen->viewport()->width(), rollen->widget()->width());
     bool summe = false;
     for (QLabel* l : d->findChildren<QLabel*>())
         summe = summe || l->text() == "1 Fehler, 1 Hinweise";

@@ -40,12 +40,22 @@ QString nameIn(const QByteArray& dict, const QRegularExpression& muster) {
     return m.hasMatch() ? pdf_nachtrag::pdfTextLesen(m.captured(1).toLatin1()).trimmed() : QString();
 }
 
+// The dictionary text of object `nr`; none when it is missing or damaged,
+// so that one damaged object costs only itself.
+std::optional<QByteArray> lesbaresDict(const PdfRoh& roh, qint64 nr) {
+    try {
+        return roh.dict(nr);
+    } catch (const Fehler&) {
+        return std::nullopt;
+    }
+}
+
 // The groups of the file in order of their first appearance: number and
 // layer name.
 QList<std::pair<qint64, QString>> gruppen(const PdfRoh& roh) {
     QList<std::pair<qint64, QString>> liste;
     for (const qint64 nr : roh.mitSchluessel("/OCG")) {
-        const std::optional<QByteArray> dict = roh.dict(nr);
+        const std::optional<QByteArray> dict = lesbaresDict(roh, nr);
         if (dict && typMuster().match(QString::fromLatin1(*dict)).hasMatch())
             liste.append({nr, schluessel(nameIn(*dict, namenMuster()))});
     }
@@ -74,10 +84,8 @@ std::pair<qint64, QByteArray> katalog(const PdfRoh& roh) {
 std::shared_ptr<const PdfDict> dictIn(const PdfRoh& roh, const PdfWert* wert) {
     if (!wert)
         return nullptr;
-    if (const std::optional<PdfVerweis> v = wert->verweis()) {
-        const std::optional<QByteArray> text = roh.objekt(v->nummer);
-        return text ? tag_struktur::_parse(*text).dict() : nullptr;
-    }
+    if (const std::optional<PdfVerweis> v = wert->verweis())
+        return tag_struktur::_lesbar(roh, v->nummer).dict();
     return wert->dict();
 }
 
@@ -200,7 +208,7 @@ QByteArray ebenenZuordnen(const QByteArray& pdf, const QStringList& namen) {
     }
     static const QRegularExpression ocVerweis(QStringLiteral("/OC\\s+\\d+\\s+\\d+\\s+R"));
     for (const qint64 nr : roh.mitSchluessel("/VelmorEbene")) {
-        const std::optional<QByteArray> dict = roh.dict(nr);
+        const std::optional<QByteArray> dict = lesbaresDict(roh, nr);
         if (!dict || !markeMuster().match(QString::fromLatin1(*dict)).hasMatch())
             continue;
         const QString name = nameIn(*dict, markeMuster());

@@ -50,16 +50,14 @@ struct Quelle {
 };
 
 // A reference read and parsed from the output (through chains of
-// references); other values as they are.
+// references); other values as they are. A missing or damaged object is
+// null.
 PdfWert aufloesen(const PdfRoh& roh, PdfWert wert) {
     for (int i = 0; i < 32; ++i) {
         const std::optional<PdfVerweis> v = wert.verweis();
         if (!v)
             return wert;
-        const std::optional<QByteArray> text = roh.objekt(v->nummer);
-        if (!text)
-            return PdfWert();
-        wert = _parse(*text);
+        wert = tag_struktur::_lesbar(roh, v->nummer);
     }
     return PdfWert();
 }
@@ -81,8 +79,7 @@ QList<std::shared_ptr<const PdfDict>> annots(const PdfDict& seite, const PdfObje
 // far. Annotations written inline in /Annots are not considered.
 QList<ZielLink> zielLinks(const PdfRoh& roh, qint64 seite, const QMap<qint64, QByteArray>& neu) {
     QList<ZielLink> links;
-    const std::optional<QByteArray> seitenText = roh.dict(seite);
-    const std::shared_ptr<const PdfDict> d = seitenText ? _parse(*seitenText).dict() : nullptr;
+    const std::shared_ptr<const PdfDict> d = tag_struktur::_lesbar(roh, seite).dict();
     const PdfWert* a = d ? d->wert("/Annots") : nullptr;
     if (!a)
         return links;
@@ -93,8 +90,8 @@ QList<ZielLink> zielLinks(const PdfRoh& roh, qint64 seite, const QMap<qint64, QB
         const std::optional<PdfVerweis> v = e.verweis();
         if (!v)
             continue;
-        const std::optional<QByteArray> text = neu.contains(v->nummer) ? neu.value(v->nummer) : roh.dict(v->nummer);
-        const std::shared_ptr<const PdfDict> link = text ? _parse(*text).dict() : nullptr;
+        const std::shared_ptr<const PdfDict> link =
+            (neu.contains(v->nummer) ? _parse(neu.value(v->nummer)) : tag_struktur::_lesbar(roh, v->nummer)).dict();
         if (!link)
             continue;
         const PdfWert* art = link->wert("/Subtype");

@@ -325,20 +325,17 @@ const QList<Aufbau::Annot>& Aufbau::_annotsDerSeite(qint64 seite) {
     if (it != _annotCache.end())
         return *it;
     QList<Annot> annots;
-    const std::optional<QByteArray> text = _roh.dict(seite);
-    const std::shared_ptr<const PdfDict> d = text ? _parse(*text).dict() : nullptr;
+    const std::shared_ptr<const PdfDict> d = _lesbar(_roh, seite).dict();
     const PdfWert* liste = d ? d->wert("/Annots") : nullptr;
     std::shared_ptr<const PdfListe> elemente = liste ? liste->liste() : nullptr;
     if (liste && liste->verweis())
-        if (const std::optional<QByteArray> t = _roh.objekt(liste->verweis()->nummer))
-            elemente = _parse(*t).liste();
+        elemente = _lesbar(_roh, liste->verweis()->nummer).liste();
     if (elemente) {
         for (const PdfWert& e : *elemente) {
             const std::optional<PdfVerweis> v = e.verweis();
             if (!v)
                 continue;
-            const std::optional<QByteArray> t = _roh.dict(v->nummer);
-            const std::shared_ptr<const PdfDict> a = t ? _parse(*t).dict() : nullptr;
+            const std::shared_ptr<const PdfDict> a = _lesbar(_roh, v->nummer).dict();
             const PdfWert* art = a ? a->wert("/Subtype") : nullptr;
             const PdfWert* rect = a ? a->wert("/Rect") : nullptr;
             const std::optional<std::array<double, 4>> r = rect ? _rechteck(*rect, nullptr) : std::nullopt;
@@ -350,11 +347,8 @@ const QList<Aufbau::Annot>& Aufbau::_annotsDerSeite(qint64 seite) {
 }
 
 void Aufbau::_setzen(qint64 nummer, const QByteArray& schluessel, qint64 zahl) {
-    std::optional<QByteArray> text = _neuObjekte.contains(nummer) ? std::optional(_neuObjekte.value(nummer))
-                                                                  : _roh.dict(nummer);
-    if (!text)
-        return;
-    const std::shared_ptr<const PdfDict> d = _parse(*text).dict();
+    const std::shared_ptr<const PdfDict> d =
+        (_neuObjekte.contains(nummer) ? _parse(_neuObjekte.value(nummer)) : _lesbar(_roh, nummer)).dict();
     if (!d)
         return;
     PdfDict neu = *d;
@@ -487,8 +481,7 @@ QByteArray Aufbau::schreiben() {
     if (const PdfWert* alt = katalog->wert("/MarkInfo")) {
         std::shared_ptr<const PdfDict> d = alt->dict();
         if (const std::optional<PdfVerweis> v = alt->verweis())
-            if (const std::optional<QByteArray> t = _roh.objekt(v->nummer))
-                d = _parse(*t).dict();
+            d = _lesbar(_roh, v->nummer).dict();
         if (d)
             markInfo = *d;
     }
@@ -661,5 +654,15 @@ bool _gleich(const std::array<double, 4>& a, const std::array<double, 4>& b) {
 }
 
 PdfWert _parse(const QByteArray& text) { return PdfParser(text).wert(); }
+
+PdfWert _lesbar(const PdfRoh& roh, qint64 nummer) {
+    try {
+        const std::optional<QByteArray> text = roh.objekt(nummer);
+        return text ? _parse(text->startsWith("<<") ? text->left(pdf_nachtrag::dictEnde(*text, 0)) : *text)
+                    : PdfWert();
+    } catch (const Fehler&) {
+        return PdfWert();
+    }
+}
 
 }  // namespace velmor::tag_struktur

@@ -23,6 +23,8 @@
 
 namespace velmor {
 
+class PdfRoh;
+
 // How the size pass moved and scaled a page's content and annotations:
 // the lower-left corner of the page's old visible box (its crop box, else
 // its media box) went to (dx, dy), everything scaled by `faktor`.
@@ -112,6 +114,9 @@ bool _gleich(const std::array<double, 4>& a, const std::array<double, 4>& b);
 // A value parsed from object text of the output; a FormatFehler when it
 // does not parse.
 PdfWert _parse(const QByteArray& text);
+// The output's object `nummer` read and parsed; null when it is missing or
+// damaged, so that one unreadable annotation or action costs only itself.
+PdfWert _lesbar(const PdfRoh& roh, qint64 nummer);
 
 }  // namespace tag_struktur
 }  // namespace velmor

@@ -26,11 +26,11 @@ QByteArray strom(const QByteArray& inhalt) {
 
 // Groups 10-13 ("Grundriss", "Maße", "Notizen", "Maße" again) and a
 // configuration `d`; a page whose black bars lie in groups 10, 11 and 12
-// (bars at y 700, 600, 500) and a second page.
-QByteArray mitEbenen(const QByteArray& d) {
+// (bars at y 700, 600, 500) and a second page; `weitere` objects join them.
+QByteArray mitEbenen(const QByteArray& d, const QList<std::pair<qint64, QByteArray>>& weitere = {}) {
     const QByteArray inhalt = "/OC /g0 BDC 0 g 50 700 400 40 re f EMC /OC /g1 BDC 0 g 50 600 400 40 re f EMC "
                               "/OC /g2 BDC 0 g 50 500 400 40 re f EMC";
-    return test::pdfAusNummerierten({
+    return test::pdfAusNummerierten(QList<std::pair<qint64, QByteArray>>{
         {1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [10 0 R 11 0 R 12 0 R 13 0 R] /D " + d + " >> >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 595 842] >>"},
         {3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Resources << /Properties << /g0 10 0 R /g1 11 0 R "
@@ -42,7 +42,7 @@ QByteArray mitEbenen(const QByteArray& d) {
         {11, "<< /Type /OCG /Name <FEFF004D006100DF0065> >>"},
         {12, "<< /Type /OCG /Name (  Notizen ) >>"},
         {13, "<< /Type /OCG /Name (Ma\\337e) /Intent /View >>"},
-    });
+    } + weitere);
 }
 
 const QByteArray grundAus = "<< /BaseState /OFF /ON [11 0 R] /Order [10 0 R (Details) [11 0 R 12 0 R]] "
@@ -183,6 +183,12 @@ TEST(Ebenen, SchreibenBehaeltDieAnordnungDerDatei) {
     EXPECT_EQ(eigenschaftenLaut(neu, "/AS"), "[<</Category [/Print] /Event /Print /OCGs [Notizen]>>]");
     EXPECT_EQ(lesen(neu), (QList<EbenenEintrag>{{"Grundriss", false}, {"Maße", true}, {"Notizen", false}}));
     EXPECT_EQ(balken(neu), (QStringList{"nein", "ja", "nein"}));
+
+    // A damaged object that names a group costs only itself.
+    const QByteArray mitKaputtem =
+        ebenen::ebenenSchreiben(mitEbenen(grundAus, {{14, "<< /Type /OCG /Name (Kaputt >>"}}),
+                                {{"Grundriss", false}, {"Maße", true}, {"Notizen", false}});
+    EXPECT_EQ(eigenschaftenLaut(mitKaputtem, "/OFF"), "[Grundriss Notizen]");
 
     // Layers the list does not name keep what the file says of their groups.
     EXPECT_EQ(eigenschaftenLaut(ebenen::ebenenSchreiben(pdf, {{"Grundriss", true}}), "/OFF"), "[Notizen Maße]");

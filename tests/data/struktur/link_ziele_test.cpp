@@ -72,8 +72,9 @@ QByteArray quelle(const QByteArray& seiteEins = {}) {
 
 // The output the engine would assemble from source pages 1, 3, 2 and 1
 // again (pages 3-6): links copied with destinations that lead nowhere.
-QByteArray ausgabe() {
-    return test::pdfAusNummerierten({
+// `ersatz` replaces objects of that number or adds them.
+QByteArray ausgabe(const QHash<qint64, QByteArray>& ersatz = {}) {
+    QList<std::pair<qint64, QByteArray>> objekte{
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 300 300] >>"},
         {3, "<< /Type /Page /Parent 2 0 R /Annots [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 18 0 R "
@@ -97,7 +98,13 @@ QByteArray ausgabe() {
         {26, "<< /S /GoTo /D (anhang) >>"},
         {40, "[41 0 R]"},
         {41, linkDict("10 10 20 20", "/A << /S /GoTo /D (kapitel) >>")},
-    });
+    };
+    for (auto& [nummer, text] : objekte)
+        text = ersatz.value(nummer, text);
+    for (auto it = ersatz.cbegin(); it != ersatz.cend(); ++it)
+        if (std::none_of(objekte.cbegin(), objekte.cend(), [&](const auto& o) { return o.first == it.key(); }))
+            objekte.append({it.key(), it.value()});
+    return test::pdfAusNummerierten(objekte);
 }
 
 const HerkunftListe herkunft{SeitenHerkunft{0, 1}, SeitenHerkunft{0, 3}, SeitenHerkunft{0, 2}, SeitenHerkunft{0, 1}};
@@ -254,6 +261,35 @@ TEST(LinkZiele, ZuordnungUndNamenJeFall) {
     for (const auto& f : faelle)
         EXPECT_EQ(zielVon(neu, f.nummer), f.ziel) << f.fall;
     EXPECT_EQ(PdfRoh(neu).objekt(13), PdfRoh(aus).objekt(13)) << "a URI action stays, not even written again";
+}
+
+TEST(LinkZiele, KaputteObjekteDerAusgabeKostenNurSichSelbst) {
+    // Page 1 of the output holds, among its links, an annotation whose
+    // dictionary does not close, and one link's destination object and
+    // another's action object do not read: those count as missing, the
+    // other links are repaired.
+    const QByteArray kaputt = "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /Contents (offen >>";
+    const QByteArray aus = ausgabe({
+        {3, "<< /Type /Page /Parent 2 0 R /Annots [50 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 21 0 R] >>"},
+        {50, kaputt},
+        {22, "<< /D (nirgends >>"},
+        {26, "<< /S /GoTo /D [0 >>"},
+    });
+    const QByteArray neu = linkZiele(aus, herkunft, {{0, quelle()}});
+    ASSERT_TRUE(neu.startsWith(aus));
+    const struct {
+        qint64 nummer;
+        QByteArray ziel;
+    } faelle[] = {
+        {10, "/A << /S /GoTo /D [4 0 R /XYZ 0 100 0] >>"},
+        {11, "/Dest [5 0 R /XYZ 0 200 0]"},
+        {12, "/Dest [5 0 R /Fit]"},
+        {14, "/Dest [4 0 R /Fit]"},
+        {21, "/Dest [4 0 R /Fit]"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(zielVon(neu, f.nummer), f.ziel) << f.nummer;
+    EXPECT_EQ(PdfRoh(neu).objekt(50), kaputt) << "the damaged annotation is not written again";
 }
 
 TEST(LinkZiele, NichtsZuTunLaesstDieBytes) {

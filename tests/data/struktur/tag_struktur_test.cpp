@@ -197,3 +197,37 @@ TEST(TagStruktur, FeindlicheBaeumeBleibenInIhrenGrenzen) {
     EXPECT_GT(wachstum, 0);
     EXPECT_LT(wachstum, 11) << "eine Million Schlüssel";
 }
+
+TEST(TagStruktur, EinKaputtesObjektDerAusgabeKostetNurSichSelbst) {
+    // The output's page 2 holds the copied link and a second annotation that
+    // does not read: the structure and the link's object reference still
+    // come along.
+    const QByteArray pdf = getaggt();
+    const struct {
+        const char* fall;
+        QByteArray kaputt;
+    } faelle[] = {
+        {"Dictionary nicht geschlossen", "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /Contents (offen >>"},
+        {"Wert, der nicht liest", "<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] /Border [0 0 0 >>"},
+    };
+    for (const auto& f : faelle) {
+        const QByteArray aus = test::pdfAusNummerierten({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 595 842] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R >>"},
+            {4, "<< /Type /Page /Parent 2 0 R /Annots [7 0 R 6 0 R] >>"},
+            {6, "<< /Type /Annot /Subtype /Link /Rect [72 690 150 715] /A << /S /URI /URI (https://example.org/) >> >>"},
+            {7, f.kaputt},
+        });
+        const Herkunft h{SeitenHerkunft{0, 1}, SeitenHerkunft{0, 2}};
+        const QByteArray neu =
+            tag_struktur::tagStrukturAusGelesenen(aus, h, tag_struktur::quellenLesen(h, {{0, pdf}}));
+        ASSERT_TRUE(neu.startsWith(aus)) << f.fall;
+        const PdfObjekte o = PdfObjekte::text(neu);
+        const auto katalog = o.dict(*o.wurzel());
+        ASSERT_TRUE(katalog->enthaelt("/StructTreeRoot")) << f.fall;
+        EXPECT_EQ(o.dict(PdfVerweis{6})->wert("/StructParent")->ganzzahl(), 2) << f.fall;
+        EXPECT_TRUE(QRegularExpression("Link <zwei> \\(inline\\)\n    Object 6 0").match(strukturZeilen(neu)).hasMatch())
+            << f.fall << strukturZeilen(neu).toStdString();
+    }
+}
