@@ -4,6 +4,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/schreiben_testhilfe.h"
+#include "gemeinsam/grenzen.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 
@@ -387,4 +388,82 @@ TEST(AnmerkungenEinschreiben, FehlerBeendenDenLaufUndDieAltenBytesBleiben) {
     // engine thread goes on.
     EXPECT_EQ(pdf, leeresPdf());
     EXPECT_EQ(lesen(schreiben(pdf, {{0, {linie}}})).anmerkungen.value(0).size(), 1);
+}
+
+// A text box of thousands of lines: the engine rewrites an appearance on
+// every object it is handed, so the lines go in as one form; the save stays
+// linear in them (this one took over half a minute when they went in one by
+// one).
+TEST(AnmerkungenEinschreiben, LangerKommentarBleibtLinear) {
+    QStringList zeilen;
+    for (int i = 0; i < 4000; ++i)
+        zeilen << QStringLiteral("Zeile %1").arg(i);
+    const AnmerkungPtr kasten = Anmerkung::neu({.art = AnmerkungsArt::textkasten, .punkte = {{40, 800}},
+                                                .farbe = 0xFFD32F2F, .breite = 1, .text = zeilen.join(u'\n'),
+                                                .groesse = 0.2});
+    const QByteArray pdf = leeresPdf();
+    // The child forked from the engine thread is that thread.
+    const QString fehler = test::imEngine([&] {
+        return test::unterGrenzen(
+            [&] {
+                EngineDokument dokument = as::_dokumentLaden(pdf);
+                as::_schreibenImHintergrund(dokument.get(), {{0, {kasten}}}, std::nullopt);
+                return as::_speichern(dokument.get()).contains("/VelmorDaten");
+            },
+            {.cpuSekunden = 8, .speicherMiB = 512});
+    });
+    EXPECT_TRUE(fehler.isEmpty()) << fehler.toStdString();
+}
+
+// A box of many lines is drawn as one of a few lines: the lines they share
+// look the same to the engine and to another reader, nothing is cut off,
+// and the page that helped build the form is gone from the file.
+TEST(AnmerkungenEinschreiben, VieleZeilenSehenAusWieWenige) {
+    const QByteArray leer = test::pdfAusSeiten({{595, 842, 0, {}, {}}});
+    const auto kasten = [](int n) {
+        QStringList zeilen;
+        for (int i = 0; i < n; ++i)
+            zeilen << QStringLiteral("Zeile %1 gyÄ").arg(i + 10);
+        return Anmerkung::neu({.art = AnmerkungsArt::legende, .punkte = {{50, 800}, {400, 820}},
+                               .deckkraft = 0.8, .farbe = 0xFF1565C0, .breite = 2,
+                               .text = zeilen.join(u'\n'), .groesse = 10});
+    };
+    // Callout line, box and a text object per line: six lines go in one by
+    // one, forty as one form.
+    const QByteArray wenige = schreiben(leer, {{0, {kasten(6)}}});
+    const QByteArray viele = schreiben(leer, {{0, {kasten(40)}}});
+    EXPECT_EQ(test::qpdfPruefen(viele).first, 0) << test::qpdfPruefen(viele).second.toStdString();
+    EXPECT_EQ(lesen(viele).anmerkungen.value(0).first()->text, kasten(40)->text);
+    const QList<test::AnnotDaten> annots = test::annotationen(viele, 0, {});
+    ASSERT_EQ(annots.size(), 1);
+    EXPECT_EQ(test::imEngine([viele] {
+                  EngineDokument d = as::_dokumentLaden(viele);
+                  return as::_pdfiumLaden().FPDF_GetPageCount(d.get());
+              }),
+              1);
+
+    // The top of the box with its six lines and the callout line (page
+    // space 726 to 830: above the bottom edge of the small box and the
+    // seventh line of the tall one), and the whole tall box drawn inside its /Rect.
+    const PdfRechteck oben{30, 726, 420, 830};
+    for (const auto& [name, bildVon] : {std::pair<const char*, QImage (*)(const QByteArray&)>{
+                                            "Engine", [](const QByteArray& p) { return test::engineSeite(p); }},
+                                        {"pdftoppm", &test::pdftoppmSeite}}) {
+        const QImage a = bildVon(wenige), b = bildVon(viele);
+        ASSERT_FALSE(a.isNull() || b.isNull()) << name;
+        int anders = 0, gezeichnet = 0;
+        for (int y = 842 - int(oben.oben); y < 842 - int(oben.unten); ++y)
+            for (int x = int(oben.links); x < int(oben.rechts); ++x) {
+                anders += a.pixel(x, y) != b.pixel(x, y);
+                gezeichnet += a.pixel(x, y) != qRgb(255, 255, 255);
+            }
+        EXPECT_GT(gezeichnet, 2000) << name;
+        EXPECT_EQ(anders, 0) << name;
+        // The last line (its baseline 0.4 + 39 × 1.2 + 0.9 sizes below the top).
+        const double letzte = 800 - 10 * (0.4 + 39 * 1.2 + 0.9);
+        EXPECT_GT(test::farbigeIn(b, {55, letzte - 3, 150, letzte + 8}), 40) << name;
+        const PdfRechteck r = annots.first().rechteck;
+        EXPECT_EQ(test::farbigeIn(b, {0, 0, 595, r.unten - 1}) + test::farbigeIn(b, {0, r.oben + 1, 595, 842}), 0)
+            << name;
+    }
 }
