@@ -467,3 +467,54 @@ TEST(AnmerkungenEinschreiben, VieleZeilenSehenAusWieWenige) {
             << name;
     }
 }
+
+// Free text and a text box typed on a page shown turned read upright for
+// that reader, in the engine and in another reader: the ink starts right of
+// and below the point where typing began and is wider than high (one long
+// line over a short one), as typed.
+TEST(AnmerkungenEinschreiben, TextAufGedrehterSeiteStehtAufrecht) {
+    const double b = 400, h = 600;
+    const PdfPunkt anker{150, 380};
+    for (const int q : {0, 1, 2, 3}) {
+        // The anchor as the reader sees it, one pixel per point.
+        const QPoint a = q == 0 ? QPoint(int(anker.x), int(h - anker.y))
+                         : q == 1 ? QPoint(int(anker.y), int(anker.x))
+                         : q == 2 ? QPoint(int(b - anker.x), int(anker.y))
+                                  : QPoint(int(h - anker.y), int(b - anker.x));
+        for (const AnmerkungsArt art : {AnmerkungsArt::text, AnmerkungsArt::textkasten}) {
+            const AnmerkungPtr text = Anmerkung::neu({.art = art, .punkte = {anker}, .drehung = q,
+                                                      .farbe = 0xFF1565C0, .breite = 1,
+                                                      .text = QStringLiteral("Erste Zeile oben\nX"), .groesse = 16});
+            const QByteArray pdf = schreiben(test::pdfAusSeiten({{b, h, q * 90, {}, {}}}), {{0, {text}}});
+            const std::string fall = art.name().toStdString() + " /Rotate " + std::to_string(q * 90);
+            for (const QImage& bild : {test::engineSeite(pdf), test::pdftoppmSeite(pdf)}) {
+                ASSERT_EQ(bild.size(), q % 2 ? QSize(int(h), int(b)) : QSize(int(b), int(h))) << fall;
+                // The ink of the letters: the frame of the box is its outer
+                // ring of ink, left out.
+                QRect alles;
+                for (int y = 0; y < bild.height(); ++y)
+                    for (int x = 0; x < bild.width(); ++x)
+                        if (qGray(bild.pixel(x, y)) < 200)
+                            alles |= QRect(x, y, 1, 1);
+                const QRect innen = art == AnmerkungsArt::textkasten ? alles.adjusted(3, 3, -3, -3) : alles;
+                QRect tinte;
+                for (int y = innen.top(); y <= innen.bottom(); ++y)
+                    for (int x = innen.left(); x <= innen.right(); ++x)
+                        if (qGray(bild.pixel(x, y)) < 200)
+                            tinte |= QRect(x, y, 1, 1);
+                ASSERT_FALSE(tinte.isEmpty()) << fall;
+                EXPECT_GT(tinte.width(), 2 * tinte.height()) << fall;
+                EXPECT_GE(tinte.left(), a.x() - 1) << fall;
+                EXPECT_GE(tinte.top(), a.y() - 1) << fall;
+                EXPECT_LT(tinte.left(), a.x() + 12) << fall;
+                EXPECT_LT(tinte.top(), a.y() + 12) << fall;
+                // The long line is the upper one.
+                int obenTinte = 0, untenTinte = 0;
+                for (int y = tinte.top(); y <= tinte.bottom(); ++y)
+                    for (int x = tinte.left() + tinte.width() / 3; x <= tinte.right(); ++x)
+                        (y < tinte.center().y() ? obenTinte : untenTinte) += qGray(bild.pixel(x, y)) < 200;
+                EXPECT_GT(obenTinte, 10 * std::max(1, untenTinte)) << fall;
+            }
+        }
+    }
+}
