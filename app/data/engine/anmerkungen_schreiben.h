@@ -446,7 +446,7 @@ EngineAnmerkung _bildSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const An
 
 // Sets /Rect to the union of the objects' bounds grown by 1 pt ((0, 0, 1,
 // 1) when none has bounds), then hands the objects to the annotation in
-// order; the annotation owns them afterwards. More than 16 objects go in
+// order; the annotation owns them afterwards. More than 64 objects go in
 // as one form made by _alsForm.
 void _objekteAnhaengen(FPDF_DOCUMENT dokument, FPDF_ANNOTATION anmerkung, std::vector<EngineSeitenObjekt>& objekte);
 // The objects as one form object whose box is `box`: drawn on a page added

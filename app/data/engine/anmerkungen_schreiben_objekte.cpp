@@ -14,8 +14,10 @@ namespace velmor::anmerkungen_schreiben {
 
 namespace {
 
-// Objects handed to an annotation one by one; more go in as one form.
-constexpr size_t einzelnHoechstens = 16;
+// Objects handed to an annotation one by one; more go in as one form. The
+// form carries a copy of the fonts it uses (the engine copies a page's
+// resources with it), which only a long text is worth.
+constexpr size_t einzelnHoechstens = 64;
 
 void fuellungSetzen(FPDF_PAGEOBJECT objekt, quint32 farbe) {
     const FarbKanaele k = _kanaele(farbe);

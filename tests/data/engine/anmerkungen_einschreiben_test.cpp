@@ -419,21 +419,22 @@ TEST(AnmerkungenEinschreiben, LangerKommentarBleibtLinear) {
 // look the same to the engine and to another reader, nothing is cut off,
 // and the page that helped build the form is gone from the file.
 TEST(AnmerkungenEinschreiben, VieleZeilenSehenAusWieWenige) {
-    const QByteArray leer = test::pdfAusSeiten({{595, 842, 0, {}, {}}});
-    const auto kasten = [](int n) {
+    const double hoehe = 1200;
+    const QByteArray leer = test::pdfAusSeiten({{595, hoehe, 0, {}, {}}});
+    const auto kasten = [&](int n) {
         QStringList zeilen;
         for (int i = 0; i < n; ++i)
             zeilen << QStringLiteral("Zeile %1 gyÄ").arg(i + 10);
-        return Anmerkung::neu({.art = AnmerkungsArt::legende, .punkte = {{50, 800}, {400, 820}},
+        return Anmerkung::neu({.art = AnmerkungsArt::legende, .punkte = {{50, hoehe - 42}, {400, hoehe - 22}},
                                .deckkraft = 0.8, .farbe = 0xFF1565C0, .breite = 2,
                                .text = zeilen.join(u'\n'), .groesse = 10});
     };
     // Callout line, box and a text object per line: six lines go in one by
-    // one, forty as one form.
+    // one, eighty as one form.
     const QByteArray wenige = schreiben(leer, {{0, {kasten(6)}}});
-    const QByteArray viele = schreiben(leer, {{0, {kasten(40)}}});
+    const QByteArray viele = schreiben(leer, {{0, {kasten(80)}}});
     EXPECT_EQ(test::qpdfPruefen(viele).first, 0) << test::qpdfPruefen(viele).second.toStdString();
-    EXPECT_EQ(lesen(viele).anmerkungen.value(0).first()->text, kasten(40)->text);
+    EXPECT_EQ(lesen(viele).anmerkungen.value(0).first()->text, kasten(80)->text);
     const QList<test::AnnotDaten> annots = test::annotationen(viele, 0, {});
     ASSERT_EQ(annots.size(), 1);
     EXPECT_EQ(test::imEngine([viele] {
@@ -443,27 +444,28 @@ TEST(AnmerkungenEinschreiben, VieleZeilenSehenAusWieWenige) {
               1);
 
     // The top of the box with its six lines and the callout line (page
-    // space 726 to 830: above the bottom edge of the small box and the
-    // seventh line of the tall one), and the whole tall box drawn inside its /Rect.
-    const PdfRechteck oben{30, 726, 420, 830};
+    // space from 116 below the top to 12 above the box: above the bottom
+    // edge of the small box and the seventh line of the tall one).
+    const double o = hoehe - 42;
+    const PdfRechteck oben{30, o - 74, 420, o + 30};
     for (const auto& [name, bildVon] : {std::pair<const char*, QImage (*)(const QByteArray&)>{
                                             "Engine", [](const QByteArray& p) { return test::engineSeite(p); }},
                                         {"pdftoppm", &test::pdftoppmSeite}}) {
         const QImage a = bildVon(wenige), b = bildVon(viele);
         ASSERT_FALSE(a.isNull() || b.isNull()) << name;
         int anders = 0, gezeichnet = 0;
-        for (int y = 842 - int(oben.oben); y < 842 - int(oben.unten); ++y)
+        for (int y = int(hoehe - oben.oben); y < int(hoehe - oben.unten); ++y)
             for (int x = int(oben.links); x < int(oben.rechts); ++x) {
                 anders += a.pixel(x, y) != b.pixel(x, y);
                 gezeichnet += a.pixel(x, y) != qRgb(255, 255, 255);
             }
         EXPECT_GT(gezeichnet, 2000) << name;
         EXPECT_EQ(anders, 0) << name;
-        // The last line (its baseline 0.4 + 39 × 1.2 + 0.9 sizes below the top).
-        const double letzte = 800 - 10 * (0.4 + 39 * 1.2 + 0.9);
+        // The last line (its baseline 0.4 + 79 × 1.2 + 0.9 sizes below the top).
+        const double letzte = o - 10 * (0.4 + 79 * 1.2 + 0.9);
         EXPECT_GT(test::farbigeIn(b, {55, letzte - 3, 150, letzte + 8}), 40) << name;
         const PdfRechteck r = annots.first().rechteck;
-        EXPECT_EQ(test::farbigeIn(b, {0, 0, 595, r.unten - 1}) + test::farbigeIn(b, {0, r.oben + 1, 595, 842}), 0)
+        EXPECT_EQ(test::farbigeIn(b, {0, 0, 595, r.unten - 1}) + test::farbigeIn(b, {0, r.oben + 1, 595, hoehe}), 0)
             << name;
     }
 }
