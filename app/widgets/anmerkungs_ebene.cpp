@@ -1102,7 +1102,8 @@ void AnmerkungsEbene::_tippen(const QPointF& position) {
     }
 }
 
-void AnmerkungsEbene::_schreibenBeginnen(const SchreibEintrag& eintrag) {
+void AnmerkungsEbene::_schreibenBeginnen(SchreibEintrag eintrag) {
+    eintrag.drehung = ((_e.pdfSeite.drehung % 4) + 4) % 4;
     if (_texteingabe) {
         _texteingabe->schreibenBeginnen(eintrag);
         return;
@@ -1133,6 +1134,7 @@ void AnmerkungsEbene::_schreibenBeginnen(const SchreibEintrag& eintrag) {
                 _e.beiHinzufuegen(Anmerkung::neu({.art = eintrag.art,
                                                   .punkte = punkte,
                                                   .deckkraft = eintrag.art.hatDeckkraft() ? s->deckkraft : 1,
+                                                  .drehung = eintrag.drehung,
                                                   .farbe = s->farbeFuer(eintrag.art),
                                                   .breite = s->breite,
                                                   .text = text,

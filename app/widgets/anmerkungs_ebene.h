@@ -85,6 +85,9 @@ struct SchreibEintrag {
     bool seitenText = false;
     // The pointer tip of a `legende`.
     std::optional<PdfPunkt> spitze;
+    // Clockwise quarter turns of the page as shown when typing began: the
+    // annotation reads upright so.
+    int drehung = 0;
 };
 
 // A new text for the page content: font size, standard PDF font name, text.
@@ -331,7 +334,7 @@ private:
     AnmerkungPtr _platzieren(AnmerkungsArt art, const PdfPunkt& p) const;
     void _einfuegenOderNotiz(AnmerkungsArt art, const PdfPunkt& p);
     void _textAendern(const AnmerkungPtr& a, const QString& titel);
-    void _schreibenBeginnen(const SchreibEintrag& eintrag);
+    void _schreibenBeginnen(SchreibEintrag eintrag);
     void _feldTippen(const FormFeldZeiger& feld);
     // Hands a finished draft on (after its dialog or text snapping).
     void _entwurfFertig(AnmerkungPtr entwurf);

@@ -316,7 +316,7 @@ void AnmerkungsMaler::_zeichnen(QPainter& m, const Lauf& l, const Anmerkung& a, 
         }
         break;
     case AnmerkungsArt::text:
-        _text(m, l, a.text, c, l.punkt(a.punkte.first()), a.groesse);
+        _text(m, l, a.text, c, l.punkt(a.punkte.first()), a.groesse, false, a.drehung);
         break;
     case AnmerkungsArt::notiz:
         _notiz(m, l, a);
@@ -406,11 +406,11 @@ void AnmerkungsMaler::_zeichnen(QPainter& m, const Lauf& l, const Anmerkung& a, 
         m.fillRect(kasten, Qt::white);
         m.setPen(strich(c, sb, Qt::RoundCap, Qt::MiterJoin));
         m.drawRect(kasten);
-        // The margin inside the box, along the page's own axes, so the text
-        // stays in its box on a turned page too.
+        // The box reads from its first point as the page was shown when it
+        // was typed; the page turned since turns it along.
         const double rand = 0.4 * a.groesse * z;
-        const QPointF versatz = QTransform().rotate(90.0 * l.seite.drehung).map(QPointF(rand, rand));
-        _text(m, l, a.text, c, l.punkt(a.punkte.first()) + versatz, a.groesse);
+        const QPointF versatz = QTransform().rotate(90.0 * (l.seite.drehung - a.drehung)).map(QPointF(rand, rand));
+        _text(m, l, a.text, c, l.punkt(a.punkte.first()) + versatz, a.groesse, false, a.drehung);
         break;
     }
     case AnmerkungsArt::einfuegen: {
@@ -450,7 +450,7 @@ void AnmerkungsMaler::_zeichnen(QPainter& m, const Lauf& l, const Anmerkung& a, 
 }
 
 void AnmerkungsMaler::_text(QPainter& m, const Lauf& l, const QString& text, const QColor& farbe,
-                            const QPointF& anker, double groesse, bool hintergrund) const {
+                            const QPointF& anker, double groesse, bool hintergrund, int gelesen) const {
     if (text.isEmpty())
         return;
     const double pixel = groesse * l.z;
@@ -460,7 +460,7 @@ void AnmerkungsMaler::_text(QPainter& m, const Lauf& l, const QString& text, con
     const double zeile = textZeilenHoehe * pixel;
     m.save();
     m.translate(anker);
-    m.rotate(90.0 * l.seite.drehung);
+    m.rotate(90.0 * (l.seite.drehung - gelesen));
     m.setFont(f);
     if (hintergrund) {
         double breite = 0;

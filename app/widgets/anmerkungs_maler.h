@@ -111,8 +111,10 @@ private:
     void _stempel(QPainter& m, const Lauf& l, const Anmerkung& a, const QColor& farbe) const;
     void _bild(QPainter& m, const Lauf& l, const Anmerkung& a) const;
     void _notiz(QPainter& m, const Lauf& l, const Anmerkung& a) const;
+    // `gelesen`: the quarter turns of the page as shown when the text was
+    // typed; it reads upright on a page shown so.
     void _text(QPainter& m, const Lauf& l, const QString& text, const QColor& farbe, const QPointF& anker,
-               double groesse, bool hintergrund = false) const;
+               double groesse, bool hintergrund = false, int gelesen = 0) const;
     QRectF _rect(const Lauf& l, const PdfRechteck& r) const;
     void _feld(QPainter& m, const Lauf& l, const FormFeld& feld) const;
     bool _codeZeichnen(QPainter& m, const QRectF& r, const QString& inhalt, const FormFeld& feld) const;

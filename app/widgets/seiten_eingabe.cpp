@@ -363,6 +363,7 @@ void SeitenEingabe::schreibenBeenden() {
                                              .punkte = punkte,
                                              .gefuellt = false,
                                              .deckkraft = eintrag.art.hatDeckkraft() ? st->deckkraft : 1.0,
+                                             .drehung = eintrag.drehung,
                                              .farbe = st->farbeFuer(eintrag.art),
                                              .breite = st->breite,
                                              .text = text,

@@ -271,6 +271,10 @@ public:
     std::array<PdfPunkt, 4> rahmenEcken() const;
 
     // ---- Shapes (anmerkung_formen.cpp) -------------------------------------
+    // Free text and the box of a text box or callout read from the first
+    // point to the right and downwards as seen on the page turned by
+    // `drehung`, so that they stand upright for the reader they were typed
+    // for.
     PdfRechteck textRechteck() const;
     PdfRechteck kastenRechteck() const;
     // Two open strokes meeting at the tip.
@@ -384,6 +388,9 @@ namespace anmerkung {
 // A box-relative position (u left to right, v top to bottom, as seen upright
 // on a page turned by q clockwise quarter turns) in page space.
 PdfPunkt rahmenPunkt(const PdfRechteck& box, int q, double u, double v);
+// The page-space steps of one unit to the right and one unit down as read
+// on a page shown turned by q clockwise quarter turns.
+std::pair<PdfPunkt, PdfPunkt> leseAchsen(int q);
 
 double _abstand(const PdfPunkt& a, const PdfPunkt& b);
 double _abstandZuStrecke(const PdfPunkt& p, const PdfPunkt& a, const PdfPunkt& b);

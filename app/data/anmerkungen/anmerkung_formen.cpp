@@ -43,6 +43,14 @@ double winkelVon(const PdfPunkt& von, const PdfPunkt& nach) { return std::atan2(
 
 // The first and last point; an annotation in the model always has one, and
 // an empty list gives the origin rather than a crash.
+// The box `breite` wide and `hoehe` high that reads from `p` to the right
+// and downwards on a page shown turned by q clockwise quarter turns.
+PdfRechteck gelesen(const PdfPunkt& p, int q, double breite, double hoehe) {
+    const auto [rechts, unten] = anmerkung::leseAchsen(q);
+    const PdfPunkt ecke = plus(plus(p, mal(rechts, breite)), mal(unten, hoehe));
+    return {std::min(p.x, ecke.x), std::min(p.y, ecke.y), std::max(p.x, ecke.x), std::max(p.y, ecke.y)};
+}
+
 PdfPunkt erster(const QList<PdfPunkt>& p) { return p.isEmpty() ? PdfPunkt{} : p.first(); }
 PdfPunkt letzter(const QList<PdfPunkt>& p) { return p.isEmpty() ? PdfPunkt{} : p.last(); }
 
@@ -71,17 +79,16 @@ void anhaengen(QList<PdfPunkt>& ziel, const QList<Linienzug>& zuege) {
 }  // namespace
 
 PdfRechteck Anmerkung::textRechteck() const {
-    const PdfPunkt p = erster(punkte);
     const TextMass m = textMass(text);
-    return {p.x, p.y - m.zeilen * zeilenHoehe * groesse, p.x + std::max(1, m.laenge) * zeichenBreite * groesse, p.y};
+    return gelesen(erster(punkte), drehung, std::max(1, m.laenge) * zeichenBreite * groesse,
+                   m.zeilen * zeilenHoehe * groesse);
 }
 
 PdfRechteck Anmerkung::kastenRechteck() const {
-    const PdfPunkt p = erster(punkte);
     const TextMass m = textMass(text);
     const double rand = 2 * kastenRand * groesse;
-    return {p.x, p.y - (m.zeilen * zeilenHoehe * groesse + rand),
-            p.x + std::max(2, m.laenge) * zeichenBreite * groesse + rand, p.y};
+    return gelesen(erster(punkte), drehung, std::max(2, m.laenge) * zeichenBreite * groesse + rand,
+                   m.zeilen * zeilenHoehe * groesse + rand);
 }
 
 QList<Linienzug> Anmerkung::pfeilSpitze() const {
@@ -268,6 +275,15 @@ std::pair<QString, QString> Anmerkung::stempelZeilen() const {
     if (umbruch < 0)
         return {text, QString()};
     return {text.left(umbruch), text.mid(umbruch + 1)};
+}
+
+std::pair<PdfPunkt, PdfPunkt> anmerkung::leseAchsen(int q) {
+    switch (((q % 4) + 4) % 4) {
+    case 1: return {{0, 1}, {1, 0}};
+    case 2: return {{-1, 0}, {0, 1}};
+    case 3: return {{0, -1}, {-1, 0}};
+    default: return {{1, 0}, {0, -1}};
+    }
 }
 
 PdfPunkt anmerkung::rahmenPunkt(const PdfRechteck& box, int q, double u, double v) {

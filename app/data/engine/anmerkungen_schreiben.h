@@ -446,8 +446,14 @@ EngineAnmerkung _bildSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const An
 
 // Sets /Rect to the union of the objects' bounds grown by 1 pt ((0, 0, 1,
 // 1) when none has bounds), then hands the objects to the annotation in
-// order; the annotation owns them afterwards.
-void _objekteAnhaengen(FPDF_ANNOTATION anmerkung, std::vector<EngineSeitenObjekt>& objekte);
+// order; the annotation owns them afterwards. More than 64 objects go in
+// as one form made by _alsForm.
+void _objekteAnhaengen(FPDF_DOCUMENT dokument, FPDF_ANNOTATION anmerkung, std::vector<EngineSeitenObjekt>& objekte);
+// The objects as one form object whose box is `box`: drawn on a page added
+// for the purpose, whose content the engine writes once, then removed. The
+// form object belongs to the caller; ZustandsFehler with the save message
+// when the engine refuses a step.
+EngineSeitenObjekt _alsForm(FPDF_DOCUMENT dokument, std::vector<EngineSeitenObjekt>& objekte, const PdfRechteck& box);
 // The page object of one drawn element of erscheinungsObjekte.
 EngineSeitenObjekt _seitenObjekt(FPDF_DOCUMENT dokument, _Schrift& schrift, const ErscheinungsObjekt& objekt);
 

@@ -188,6 +188,21 @@ ErscheinungsPfad linienPfad(const QList<Linienzug>& zuege, quint32 farbe, double
 ErscheinungsObjekt objekt(ErscheinungsPfad pfad) { return {std::move(pfad), std::nullopt}; }
 ErscheinungsObjekt objekt(ErscheinungsText text) { return {std::move(text), std::nullopt}; }
 
+// A line of text `unter` below and `rechts` right of the anchor as the
+// annotation is read: on a page shown turned, set upright for the reader
+// and turned into page space about the anchor.
+ErscheinungsObjekt gelesenerText(const Anmerkung& a, const PdfPunkt& anker, ErscheinungsText text, double rechts,
+                                 double unter) {
+    const int q = ((a.drehung % 4) + 4) % 4;
+    if (q == 0) {
+        text.position = {anker.x + rechts, anker.y - unter};
+        return objekt(std::move(text));
+    }
+    text.position = {rechts, -unter};
+    const auto [r, u] = anmerkung::leseAchsen(q);
+    return {std::move(text), ErscheinungsMatrix{r.x, r.y, -u.x, -u.y, anker.x, anker.y}};
+}
+
 // Free text: one regular line per text line, the first baseline 0.9 s below
 // the anchor, a leading of 1.2 s.
 QList<ErscheinungsObjekt> freitext(const Anmerkung& a) {
@@ -197,7 +212,7 @@ QList<ErscheinungsObjekt> freitext(const Anmerkung& a) {
     QList<ErscheinungsObjekt> objekte;
     const QStringList zeilen = a.text.split(u'\n');
     for (qsizetype i = 0; i < zeilen.size(); ++i)
-        objekte << objekt(ErscheinungsText{zeilen[i], s, false, farbe, {p.x, p.y - (1.2 * double(i) + 0.9) * s}});
+        objekte << gelesenerText(a, p, ErscheinungsText{zeilen[i], s, false, farbe, {}}, 0, (1.2 * double(i) + 0.9) * s);
     return objekte;
 }
 
@@ -221,11 +236,13 @@ QList<ErscheinungsObjekt> kasten(const Anmerkung& a) {
     rahmen.breite = a.breite;
     objekte << objekt(rahmen);
 
+    // The box starts at the first point, whichever corner that is in page
+    // space.
     const double s = a.groesse;
     const QStringList zeilen = a.text.split(u'\n');
     for (qsizetype i = 0; i < zeilen.size(); ++i)
-        objekte << objekt(ErscheinungsText{
-            zeilen[i], s, false, k, {box.links + 0.4 * s, box.oben - 0.4 * s - (1.2 * double(i) + 0.9) * s}});
+        objekte << gelesenerText(a, a.punkte.first(), ErscheinungsText{zeilen[i], s, false, k, {}}, 0.4 * s,
+                                 0.4 * s + (1.2 * double(i) + 0.9) * s);
     return objekte;
 }
 

@@ -14,6 +14,10 @@ namespace velmor::anmerkungen_schreiben {
 
 namespace {
 
+// Objects handed to an annotation one by one; more go in as one form. The
+// form carries a copy of the fonts it uses (the engine copies a page's
+// resources with it), which only a long text is worth.
+constexpr size_t einzelnHoechstens = 64;
 
 void fuellungSetzen(FPDF_PAGEOBJECT objekt, quint32 farbe) {
     const FarbKanaele k = _kanaele(farbe);
@@ -99,7 +103,7 @@ EngineAnmerkung stempelMitObjekten(FPDF_DOCUMENT dokument, FPDF_PAGE seite, _Sch
     for (const ErscheinungsObjekt& o : erscheinungsObjekte(a))
         if (EngineSeitenObjekt objekt = _seitenObjekt(dokument, schrift, o))
             objekte.push_back(std::move(objekt));
-    _objekteAnhaengen(pdf.get(), objekte);
+    _objekteAnhaengen(dokument, pdf.get(), objekte);
     _textSetzen(pdf.get(), "Contents", inhalt);
     return pdf;
 }
@@ -119,7 +123,7 @@ EngineSeitenObjekt _seitenObjekt(FPDF_DOCUMENT dokument, _Schrift& schrift, cons
     return objekt;
 }
 
-void _objekteAnhaengen(FPDF_ANNOTATION anmerkung, std::vector<EngineSeitenObjekt>& objekte) {
+void _objekteAnhaengen(FPDF_DOCUMENT dokument, FPDF_ANNOTATION anmerkung, std::vector<EngineSeitenObjekt>& objekte) {
     const PdfiumBindungen& pd = _pdfiumLaden();
     constexpr float inf = std::numeric_limits<float>::infinity();
     float links = inf, unten = inf, rechts = -inf, oben = -inf;
@@ -135,12 +139,66 @@ void _objekteAnhaengen(FPDF_ANNOTATION anmerkung, std::vector<EngineSeitenObjekt
     PdfRechteck grenzen{0, 0, 1, 1};
     if (links <= rechts && unten <= oben)
         grenzen = {links, unten, rechts, oben};
+    const PdfRechteck box = grenzen.erweitert(1);
+    // The engine writes the whole appearance again on every object it is
+    // given, so a long text would cost the square of its lines: beyond a few
+    // objects they are set on a page of their own, written once, and handed
+    // over as one form.
+    if (objekte.size() > einzelnHoechstens) {
+        EngineSeitenObjekt form = _alsForm(dokument, objekte, box);
+        objekte.clear();
+        objekte.push_back(std::move(form));
+    }
     // The engine makes the appearance form with the current /Rect as its
     // box when the first object arrives.
-    _rechteckSetzen(anmerkung, grenzen.erweitert(1));
+    _rechteckSetzen(anmerkung, box);
     for (EngineSeitenObjekt& objekt : objekte)
         if (pd.FPDFAnnot_AppendObject(anmerkung, objekt.get()))
             objekt.loslassen();
+}
+
+EngineSeitenObjekt _alsForm(FPDF_DOCUMENT dokument, std::vector<EngineSeitenObjekt>& objekte, const PdfRechteck& box) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const int index = pd.FPDF_GetPageCount(dokument);
+    EngineSeite seite(pd.FPDFPage_New(dokument, index, box.rechts - box.links, box.oben - box.unten));
+    if (!seite)
+        throw ZustandsFehler(speichernMeldung());
+    // The page is taken out of the document however this ends; its empty
+    // content is all that is left of it.
+    struct Entfernen {
+        const PdfiumBindungen& pd;
+        FPDF_DOCUMENT dokument;
+        EngineSeite& seite;
+        int index;
+        ~Entfernen() {
+            for (int i = pd.FPDFPage_CountObjects(seite.get()); i-- > 0;) {
+                FPDF_PAGEOBJECT o = pd.FPDFPage_GetObject(seite.get(), i);
+                if (o && pd.FPDFPage_RemoveObject(seite.get(), o))
+                    pd.FPDFPageObj_Destroy(o);
+            }
+            pd.FPDFPage_GenerateContent(seite.get());
+            seite.schliessen();
+            pd.FPDFPage_Delete(dokument, index);
+        }
+    } entfernen{pd, dokument, seite, index};
+    pd.FPDFPage_SetMediaBox(seite.get(), float(box.links), float(box.unten), float(box.rechts), float(box.oben));
+    for (EngineSeitenObjekt& objekt : objekte) {
+        pd.FPDFPage_InsertObject(seite.get(), objekt.get());
+        objekt.loslassen();
+    }
+    if (!pd.FPDFPage_GenerateContent(seite.get()))
+        throw ZustandsFehler(speichernMeldung());
+    FPDF_XOBJECT x = pd.FPDF_NewXObjectFromPage(dokument, dokument, index);
+    if (!x)
+        throw ZustandsFehler(speichernMeldung());
+    EngineSeitenObjekt form(pd.FPDF_NewFormObjectFromXObject(x));
+    pd.FPDF_CloseXObject(x);
+    if (!form)
+        throw ZustandsFehler(speichernMeldung());
+    // The engine moves a page's box to the origin when it makes a form of
+    // it; moved back, the objects stand where they were drawn.
+    pd.FPDFPageObj_Transform(form.get(), 1, 0, 0, 1, box.links, box.unten);
+    return form;
 }
 
 EngineAnmerkung _textSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, _Schrift& schrift, const Anmerkung& a) {
@@ -197,7 +255,7 @@ EngineAnmerkung _bildSchreiben(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const An
     }
     std::vector<EngineSeitenObjekt> liste;
     liste.push_back(std::move(objekt));
-    _objekteAnhaengen(pdf.get(), liste);
+    _objekteAnhaengen(dokument, pdf.get(), liste);
     _textSetzen(pdf.get(), "Contents", QStringLiteral("Bild"));
     return pdf;
 }

@@ -46,6 +46,35 @@ TEST(AnmerkungFormen, TextUndKastenRechtecke) {
     nahe(mit(AnmerkungsArt::text, {{0, 0}}, 1, "", 10)->textRechteck(), {0, -12, 5.5, 0});
 }
 
+// Typed on a page shown turned, the box reads from its first point to the
+// right and downwards as the reader saw it: 16.5 wide and 24 high for the
+// reader, whatever that is in page space.
+TEST(AnmerkungFormen, TextRechteckLiestSichAufGedrehterSeite) {
+    const struct {
+        int drehung;
+        PdfRechteck text;
+    } faelle[] = {
+        {0, {100, 476, 116.5, 500}},
+        {1, {100, 500, 124, 516.5}},
+        {2, {83.5, 500, 100, 524}},
+        {3, {76, 483.5, 100, 500}},
+        {-1, {76, 483.5, 100, 500}},
+    };
+    for (const auto& f : faelle) {
+        const AnmerkungPtr text = Anmerkung::neu({.art = AnmerkungsArt::text, .punkte = {{100, 500}}, .drehung = f.drehung,
+                                                  .farbe = 0xFF000000, .breite = 1, .text = "a\nbcd", .groesse = 10});
+        nahe(text->textRechteck(), f.text, "Text");
+        const AnmerkungPtr kasten = Anmerkung::neu({.art = AnmerkungsArt::textkasten, .punkte = {{100, 500}},
+                                                    .drehung = f.drehung, .farbe = 0xFF000000, .breite = 1,
+                                                    .text = "a\nbcd", .groesse = 10});
+        // 3 × 5.5 + 8 across, 2 × 12 + 8 down.
+        const PdfRechteck k = kasten->kastenRechteck();
+        EXPECT_NEAR(f.drehung % 2 ? k.oben - k.unten : k.rechts - k.links, 24.5, 1e-9) << f.drehung;
+        EXPECT_NEAR(f.drehung % 2 ? k.rechts - k.links : k.oben - k.unten, 32, 1e-9) << f.drehung;
+        EXPECT_TRUE((k.links == 100 || k.rechts == 100) && (k.unten == 500 || k.oben == 500)) << f.drehung;
+    }
+}
+
 TEST(AnmerkungFormen, PfeilspitzeOeffnetSichUmPiSiebtel) {
     for (const double breite : {1.0, 3.0}) {
         const auto a = mit(AnmerkungsArt::pfeil, {{0, 0}, {30, 40}}, breite);

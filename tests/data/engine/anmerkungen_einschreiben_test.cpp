@@ -4,6 +4,7 @@
 
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/engine/schreiben_testhilfe.h"
+#include "gemeinsam/grenzen.h"
 #include "kern/fehler.h"
 #include "l10n/sprache.h"
 
@@ -387,4 +388,135 @@ TEST(AnmerkungenEinschreiben, FehlerBeendenDenLaufUndDieAltenBytesBleiben) {
     // engine thread goes on.
     EXPECT_EQ(pdf, leeresPdf());
     EXPECT_EQ(lesen(schreiben(pdf, {{0, {linie}}})).anmerkungen.value(0).size(), 1);
+}
+
+// A text box of thousands of lines: the engine rewrites an appearance on
+// every object it is handed, so the lines go in as one form; the save stays
+// linear in them (this one took over half a minute when they went in one by
+// one).
+TEST(AnmerkungenEinschreiben, LangerKommentarBleibtLinear) {
+    QStringList zeilen;
+    for (int i = 0; i < 4000; ++i)
+        zeilen << QStringLiteral("Zeile %1").arg(i);
+    const AnmerkungPtr kasten = Anmerkung::neu({.art = AnmerkungsArt::textkasten, .punkte = {{40, 800}},
+                                                .farbe = 0xFFD32F2F, .breite = 1, .text = zeilen.join(u'\n'),
+                                                .groesse = 0.2});
+    const QByteArray pdf = leeresPdf();
+    // The child forked from the engine thread is that thread.
+    const QString fehler = test::imEngine([&] {
+        return test::unterGrenzen(
+            [&] {
+                EngineDokument dokument = as::_dokumentLaden(pdf);
+                as::_schreibenImHintergrund(dokument.get(), {{0, {kasten}}}, std::nullopt);
+                return as::_speichern(dokument.get()).contains("/VelmorDaten");
+            },
+            {.cpuSekunden = 8, .speicherMiB = 512});
+    });
+    EXPECT_TRUE(fehler.isEmpty()) << fehler.toStdString();
+}
+
+// A box of many lines is drawn as one of a few lines: the lines they share
+// look the same to the engine and to another reader, nothing is cut off,
+// and the page that helped build the form is gone from the file.
+TEST(AnmerkungenEinschreiben, VieleZeilenSehenAusWieWenige) {
+    const double hoehe = 1200;
+    const QByteArray leer = test::pdfAusSeiten({{595, hoehe, 0, {}, {}}});
+    const auto kasten = [&](int n) {
+        QStringList zeilen;
+        for (int i = 0; i < n; ++i)
+            zeilen << QStringLiteral("Zeile %1 gyÄ").arg(i + 10);
+        return Anmerkung::neu({.art = AnmerkungsArt::legende, .punkte = {{50, hoehe - 42}, {400, hoehe - 22}},
+                               .deckkraft = 0.8, .farbe = 0xFF1565C0, .breite = 2,
+                               .text = zeilen.join(u'\n'), .groesse = 10});
+    };
+    // Callout line, box and a text object per line: six lines go in one by
+    // one, eighty as one form.
+    const QByteArray wenige = schreiben(leer, {{0, {kasten(6)}}});
+    const QByteArray viele = schreiben(leer, {{0, {kasten(80)}}});
+    EXPECT_EQ(test::qpdfPruefen(viele).first, 0) << test::qpdfPruefen(viele).second.toStdString();
+    EXPECT_EQ(lesen(viele).anmerkungen.value(0).first()->text, kasten(80)->text);
+    const QList<test::AnnotDaten> annots = test::annotationen(viele, 0, {});
+    ASSERT_EQ(annots.size(), 1);
+    EXPECT_EQ(test::imEngine([viele] {
+                  EngineDokument d = as::_dokumentLaden(viele);
+                  return as::_pdfiumLaden().FPDF_GetPageCount(d.get());
+              }),
+              1);
+
+    // The top of the box with its six lines and the callout line (page
+    // space from 116 below the top to 12 above the box: above the bottom
+    // edge of the small box and the seventh line of the tall one).
+    const double o = hoehe - 42;
+    const PdfRechteck oben{30, o - 74, 420, o + 30};
+    for (const auto& [name, bildVon] : {std::pair<const char*, QImage (*)(const QByteArray&)>{
+                                            "Engine", [](const QByteArray& p) { return test::engineSeite(p); }},
+                                        {"pdftoppm", &test::pdftoppmSeite}}) {
+        const QImage a = bildVon(wenige), b = bildVon(viele);
+        ASSERT_FALSE(a.isNull() || b.isNull()) << name;
+        int anders = 0, gezeichnet = 0;
+        for (int y = int(hoehe - oben.oben); y < int(hoehe - oben.unten); ++y)
+            for (int x = int(oben.links); x < int(oben.rechts); ++x) {
+                anders += a.pixel(x, y) != b.pixel(x, y);
+                gezeichnet += a.pixel(x, y) != qRgb(255, 255, 255);
+            }
+        EXPECT_GT(gezeichnet, 2000) << name;
+        EXPECT_EQ(anders, 0) << name;
+        // The last line (its baseline 0.4 + 79 × 1.2 + 0.9 sizes below the top).
+        const double letzte = o - 10 * (0.4 + 79 * 1.2 + 0.9);
+        EXPECT_GT(test::farbigeIn(b, {55, letzte - 3, 150, letzte + 8}), 40) << name;
+        const PdfRechteck r = annots.first().rechteck;
+        EXPECT_EQ(test::farbigeIn(b, {0, 0, 595, r.unten - 1}) + test::farbigeIn(b, {0, r.oben + 1, 595, hoehe}), 0)
+            << name;
+    }
+}
+
+// Free text and a text box typed on a page shown turned read upright for
+// that reader, in the engine and in another reader: the ink starts right of
+// and below the point where typing began and is wider than high (one long
+// line over a short one), as typed.
+TEST(AnmerkungenEinschreiben, TextAufGedrehterSeiteStehtAufrecht) {
+    const double b = 400, h = 600;
+    const PdfPunkt anker{150, 380};
+    for (const int q : {0, 1, 2, 3}) {
+        // The anchor as the reader sees it, one pixel per point.
+        const QPoint a = q == 0 ? QPoint(int(anker.x), int(h - anker.y))
+                         : q == 1 ? QPoint(int(anker.y), int(anker.x))
+                         : q == 2 ? QPoint(int(b - anker.x), int(anker.y))
+                                  : QPoint(int(h - anker.y), int(b - anker.x));
+        for (const AnmerkungsArt art : {AnmerkungsArt::text, AnmerkungsArt::textkasten}) {
+            const AnmerkungPtr text = Anmerkung::neu({.art = art, .punkte = {anker}, .drehung = q,
+                                                      .farbe = 0xFF1565C0, .breite = 1,
+                                                      .text = QStringLiteral("Erste Zeile oben\nX"), .groesse = 16});
+            const QByteArray pdf = schreiben(test::pdfAusSeiten({{b, h, q * 90, {}, {}}}), {{0, {text}}});
+            const std::string fall = art.name().toStdString() + " /Rotate " + std::to_string(q * 90);
+            for (const QImage& bild : {test::engineSeite(pdf), test::pdftoppmSeite(pdf)}) {
+                ASSERT_EQ(bild.size(), q % 2 ? QSize(int(h), int(b)) : QSize(int(b), int(h))) << fall;
+                // The ink of the letters: the frame of the box is its outer
+                // ring of ink, left out.
+                QRect alles;
+                for (int y = 0; y < bild.height(); ++y)
+                    for (int x = 0; x < bild.width(); ++x)
+                        if (qGray(bild.pixel(x, y)) < 200)
+                            alles |= QRect(x, y, 1, 1);
+                const QRect innen = art == AnmerkungsArt::textkasten ? alles.adjusted(3, 3, -3, -3) : alles;
+                QRect tinte;
+                for (int y = innen.top(); y <= innen.bottom(); ++y)
+                    for (int x = innen.left(); x <= innen.right(); ++x)
+                        if (qGray(bild.pixel(x, y)) < 200)
+                            tinte |= QRect(x, y, 1, 1);
+                ASSERT_FALSE(tinte.isEmpty()) << fall;
+                EXPECT_GT(tinte.width(), 2 * tinte.height()) << fall;
+                EXPECT_GE(tinte.left(), a.x() - 1) << fall;
+                EXPECT_GE(tinte.top(), a.y() - 1) << fall;
+                EXPECT_LT(tinte.left(), a.x() + 12) << fall;
+                EXPECT_LT(tinte.top(), a.y() + 12) << fall;
+                // The long line is the upper one.
+                int obenTinte = 0, untenTinte = 0;
+                for (int y = tinte.top(); y <= tinte.bottom(); ++y)
+                    for (int x = tinte.left() + tinte.width() / 3; x <= tinte.right(); ++x)
+                        (y < tinte.center().y() ? obenTinte : untenTinte) += qGray(bild.pixel(x, y)) < 200;
+                EXPECT_GT(obenTinte, 10 * std::max(1, untenTinte)) << fall;
+            }
+        }
+    }
 }
