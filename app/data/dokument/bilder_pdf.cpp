@@ -17,8 +17,9 @@ GerenderteSeite einzelseiteRendern(const QByteArray& pdf, int seitenNummer, doub
     if (!dokument || !seite)
         throw ZustandsFehler(QStringLiteral("Seite {0} nicht gerendert"), {QString::number(seitenNummer)});
     // The picture shows the page unturned; the new page takes the turn.
+    const int drehung = ((pd.FPDFPage_GetRotation(seite.get()) % 4) + 4) % 4;
     pd.FPDFPage_SetRotation(seite.get(), 0);
-    GerenderteSeite g{{}, pd.FPDF_GetPageWidthF(seite.get()), pd.FPDF_GetPageHeightF(seite.get())};
+    GerenderteSeite g{{}, pd.FPDF_GetPageWidthF(seite.get()), pd.FPDF_GetPageHeightF(seite.get()), drehung};
     if (!(g.breite > 0) || !(g.hoehe > 0))
         return g;
     double s = massstab;

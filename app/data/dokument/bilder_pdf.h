@@ -22,6 +22,9 @@ struct GerenderteSeite {
     QImage bild;
     double breite = 0;
     double hoehe = 0;
+    // The page's turn in quarter turns clockwise (0 to 3), which the
+    // picture leaves out.
+    int vierteldrehungen = 0;
 };
 
 namespace bilder_pdf {

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QTransform>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -127,16 +128,22 @@ QImage geradeDrehen(const QImage& bild, double winkel) {
     return ziel;
 }
 
-GeradeErgebnis seiteGeradeRechnen(const QByteArray& pixel, int breite, int hoehe) {
+GeradeErgebnis seiteGeradeRechnen(const QByteArray& pixel, int breite, int hoehe, int vierteldrehungen) {
     const QImage bild = alsBild(pixel, breite, hoehe);
     if (bild.isNull())
         return {};
-    const QImage arbeit =
+    QImage arbeit =
         breite > arbeitsBreite
             ? bild.scaled(arbeitsBreite, std::max(1, int(std::lround(double(hoehe) * arbeitsBreite / breite))),
                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                   .convertToFormat(QImage::Format_ARGB32)
             : bild;
+    // A scan stored sideways and turned for reading has its lines of text
+    // level only as shown: the slant is looked for there. Quarter turns
+    // and the slant's turn about the centre commute, so the angle found
+    // turns the unturned picture as well.
+    if (const int q = ((vierteldrehungen % 4) + 4) % 4; q != 0)
+        arbeit = arbeit.transformed(QTransform().rotate(90.0 * q)).convertToFormat(QImage::Format_ARGB32);
     const int aw = arbeit.width(), ah = arbeit.height();
     QByteArray grau(qsizetype(aw) * ah, Qt::Uninitialized);
     auto* g = reinterpret_cast<uchar*>(grau.data());

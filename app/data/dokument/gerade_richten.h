@@ -57,7 +57,9 @@ QImage geradeDrehen(const QImage& bild, double winkel);
 
 // Deskews one page: the slant is estimated on a copy at most 1200 pixels
 // wide; a page turned by at least `kleinsterWinkel` comes back as JPEG.
-GeradeErgebnis seiteGeradeRechnen(const QByteArray& pixel, int breite, int hoehe);
+// The pixels are the page unturned; `vierteldrehungen` (clockwise) is the
+// turn it is shown with, in which its lines run level when it is read.
+GeradeErgebnis seiteGeradeRechnen(const QByteArray& pixel, int breite, int hoehe, int vierteldrehungen = 0);
 
 // Cleans one page with `pixelAufbereiten` and returns it as JPEG, angle 0.
 GeradeErgebnis seiteAufbereiten(QByteArray pixel, int breite, int hoehe, const QString& modus);

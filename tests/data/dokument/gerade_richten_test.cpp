@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -258,6 +259,61 @@ TEST(GeradeRichten, ZusaetzeBleibenUndZaehlenImGanzenDokument) {
         ASSERT_EQ(texte.size(), 3);
         EXPECT_TRUE(texte[1].contains("Seite 2 von 3")) << texte[1].toStdString();
         EXPECT_FALSE(texte[1].contains("von 1")) << texte[1].toStdString();
+        test::warteAuf(m->dispose());
+    }
+}
+
+namespace {
+
+// A page of text-like lines with ragged left and right margins, turned by
+// `grad` clockwise: only its lines, not its margins, hold the slant.
+QImage flattersatz(int breite, int hoehe, double grad) {
+    QImage bild(breite, hoehe, QImage::Format_ARGB32);
+    bild.fill(Qt::white);
+    QPainter maler(&bild);
+    maler.translate(breite / 2.0, hoehe / 2.0);
+    maler.rotate(grad);
+    maler.translate(-breite / 2.0, -hoehe / 2.0);
+    quint32 z = 12345;
+    const auto zufall = [&z](int n) { return int(((z = z * 1103515245u + 12345u) >> 16) % quint32(n)); };
+    for (int y = hoehe / 8; y < hoehe * 7 / 8; y += 24) {
+        int x = breite / 8 + zufall(200);
+        while (x < breite * 7 / 8 - zufall(150)) {
+            const int w = 15 + zufall(60);
+            maler.fillRect(QRectF(x, y, w, 12), Qt::black);
+            x += w + 8 + zufall(10);
+        }
+    }
+    return bild;
+}
+
+}  // namespace
+
+// A scan stored sideways and turned for reading: its lines are level as
+// shown, and that is where the slant is found and taken out; the page
+// keeps its turn. Estimated on the unturned picture, only the margins ran
+// across, and the slant was mistaken by up to 0.7°.
+TEST(GeradeRichten, GedrehterScanWirdSoGeradeWieErGezeigtWird) {
+    const QImage aufrecht = flattersatz(1240, 1754, 2.0);
+    for (const int viertel : {0, 1, 3}) {
+        SCOPED_TRACE(viertel);
+        // Stored turned back by the page's turn, so that it shows upright.
+        const QImage gespeichert = aufrecht.transformed(QTransform().rotate(-90.0 * viertel));
+        QByteArray jpeg;
+        QBuffer puffer(&jpeg);
+        puffer.open(QIODevice::WriteOnly);
+        gespeichert.convertToFormat(QImage::Format_RGB32).save(&puffer, "JPEG", 90);
+        const bool quer = viertel % 2;
+        const QByteArray pdf =
+            test::warteAuf(bilder_pdf::bilderPdf({{jpeg, quer ? 842.0 : 595.0, quer ? 595.0 : 842.0}}));
+        auto m = test::warteAuf(dokument_laden::oeffnen(pdf, "scan.pdf"));
+        for (int k = 0; k < viertel; ++k)
+            seiten_bearbeitung::drehen(*m, {0});
+        const GeradeLauf lauf = test::warteAuf(umschreiben::geradeRichten(*m, {0}));
+        ASSERT_EQ(lauf.seiten.size(), 1);
+        EXPECT_NEAR(lauf.seiten[0].winkel, -2.0, 0.1);
+        const QByteArray neu = test::warteAuf(dokument_speichern::speichern(*m)).pdf;
+        EXPECT_TRUE(viertel == 0 || neu.contains("/Rotate " + QByteArray::number(90 * viertel)));
         test::warteAuf(m->dispose());
     }
 }

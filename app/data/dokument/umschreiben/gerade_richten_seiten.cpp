@@ -36,6 +36,7 @@ struct GeradePixel {
     int hoehe = 0;
     double seitenBreite = 0;
     double seitenHoehe = 0;
+    int vierteldrehungen = 0;
     bool scan = true;
 };
 
@@ -145,7 +146,7 @@ bool seiteIstScan(const QByteArray& pdf) {
 // pixels when the engine gives no image.
 GeradePixel geradeRendern(const QByteArray& pdf, int seitenNummer) {
     const GerenderteSeite r = bilder_pdf::einzelseiteRendern(pdf, seitenNummer, geradeMassstab, maxGeradePixel);
-    GeradePixel g{{}, 0, 0, r.breite, r.hoehe};
+    GeradePixel g{{}, 0, 0, r.breite, r.hoehe, r.vierteldrehungen};
     if (r.bild.isNull())
         return g;
     const QImage bild = r.bild.convertToFormat(QImage::Format_ARGB32);
@@ -198,9 +199,9 @@ zukunft::Ablauf<gerade_richten::GeradeLauf> geradeRichtenAblauf(PdfBearbeitung& 
             continue;
         QFuture<gerade_richten::GeradeErgebnis> arbeitF =
             QtConcurrent::run([pixel = std::move(gerendert.pixel), w = gerendert.breite, h = gerendert.hoehe,
-                               aufbereiten]() mutable {
+                               q = gerendert.vierteldrehungen, aufbereiten]() mutable {
                 return aufbereiten ? gerade_richten::seiteAufbereiten(std::move(pixel), w, h, *aufbereiten)
-                                   : gerade_richten::seiteGeradeRechnen(pixel, w, h);
+                                   : gerade_richten::seiteGeradeRechnen(pixel, w, h, q);
             });
         const gerade_richten::GeradeErgebnis e = co_await zukunft::warten(arbeitF);
         if (!selbst)
