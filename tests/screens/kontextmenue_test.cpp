@@ -2,8 +2,10 @@
 // offers for the selection and the permissions, and the markups and links
 // its entries make.
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "gemeinsam/ansicht_hilfe.h"
 #include "gemeinsam/editor_hilfe.h"
+#include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
 #include "plattform/pdf_ansicht.h"
 #include "screens/falscher_viewer.h"
@@ -13,6 +15,8 @@
 #include "widgets/text_kontextmenue.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,7 +94,8 @@ protected:
 TEST_F(KontextmenueTest, EintraegeFolgenAuswahlUndRechten) {
     const std::optional<QByteArray> ohneKommentare = test::verschluesselt(pdf, "", "eigner", {"--annotate=n"});
     ASSERT_TRUE(ohneKommentare);
-    const QStringList markups{"hervorheben", "unterstreichen", "durchstreichen", "ersetzen", "-", "kommentar", "link"};
+    const QStringList markups{"hervorheben", "unterstreichen", "durchstreichen", "ersetzen", "-",
+                              "kommentar",   "link",           "lesezeichen"};
     struct Fall {
         const char* name;
         bool auswahl;
@@ -99,7 +104,7 @@ TEST_F(KontextmenueTest, EintraegeFolgenAuswahlUndRechten) {
         QStringList eintraege;
     };
     const QList<Fall> faelle{
-        {"keine Auswahl", false, true, true, {"alles", "-", "suchen", "vorlesen", "-", "drucken"}},
+        {"keine Auswahl", false, true, true, {"alles", "-", "lesezeichen", "-", "suchen", "vorlesen", "-", "drucken"}},
         {"Auswahl", true, true, true,
          QStringList{"kopieren", "alles", "aufheben", "-"} + markups +
              QStringList{"-", "suchen", "web", "vorlesen", "-", "drucken"}},
@@ -117,6 +122,51 @@ TEST_F(KontextmenueTest, EintraegeFolgenAuswahlUndRechten) {
         ASSERT_EQ(bearbeitung->daten().rechte.kommentieren, f.kommentieren);
         EXPECT_EQ(aufbau(), f.eintraege) << f.name;
     }
+}
+
+// A bookmark from the selection: named by its text on one line, at most 120
+// characters, on the page the selection starts on; without a selection the
+// page shown and its default name.
+TEST_F(KontextmenueTest, LesezeichenAusDerAuswahl) {
+    ASSERT_NO_FATAL_FAILURE(starten(pdf));
+    TextBereich lang = zweiZeilen(3);
+    lang.seitenText = QStringLiteral("Lang\t ") + QString(130, QLatin1Char('x'));
+    lang.start = 0;
+    lang.ende = static_cast<int>(lang.seitenText.size());
+    struct Fall {
+        const char* name;
+        QList<TextBereich> bereiche;
+        QString vorschlag;
+        int seite;
+    };
+    const QList<Fall> faelle{
+        {"two lines", {zweiZeilen(2)}, QStringLiteral("Zeile eins Zeile zwei"), 1},
+        {"too long", {lang}, QStringLiteral("Lang ") + QString(114, QLatin1Char('x')) + QChar(0x2026), 2},
+        {"no selection", {}, QStringLiteral("Seite 1"), 0},
+    };
+    for (const Fall& f : faelle) {
+        viewer.bereiche = f.bereiche;
+        ASSERT_TRUE(aufbau().contains(u"lesezeichen")) << f.name;
+        klicken("lesezeichen");
+        QDialog* d = nullptr;
+        ASSERT_TRUE(test::warteBis([&] { return (d = textDialog()) != nullptr; })) << f.name;
+        auto* eingabe = test::element<QPlainTextEdit>(d, "text_eingabe");
+        ASSERT_TRUE(eingabe);
+        EXPECT_EQ(eingabe->toPlainText(), f.vorschlag) << f.name;
+        QTest::keyClick(eingabe, Qt::Key_Return);
+        ASSERT_TRUE(test::warteBis([&] {
+            const auto& liste = bearbeitung->daten().lesezeichen;
+            return liste && std::any_of(liste->cbegin(), liste->cend(),
+                                        [&](const LesezeichenPtr& l) { return l->titel() == f.vorschlag; });
+        })) << f.name;
+    }
+    const QByteArray gespeichert = test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf;
+    const QJsonArray umriss = test::qpdfJson(gespeichert, {"outlines"}).value("outlines").toArray();
+    QMap<QString, int> seiten;
+    for (const QJsonValue& u : umriss)
+        seiten[u.toObject().value("title").toString()] = u.toObject().value("destpageposfrom1").toInt();
+    for (const Fall& f : faelle)
+        EXPECT_EQ(seiten.value(f.vorschlag), f.seite + 1) << f.name;
 }
 
 // The last row prints, with the shortcut the print command has everywhere.

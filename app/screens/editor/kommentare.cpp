@@ -570,7 +570,22 @@ QWidget* EditorKommentare::_kontextMenue(const KontextMenueAnfrage& anfrage) {
         e << eintrag(QStringLiteral("link"), Symbol::hinzufuegen, sprache::tr("Link hinzufügen …"),
                      [](EditorKommentare& p) { p._auswahlLink(); });
     }
-    // Bookmarks and reading aloud join this menu with their commands.
+    if (annotieren) {
+        // A selection names the bookmark and gives its page; without one
+        // the command asks as it does from the bookmark panel.
+        std::optional<int> seite;
+        std::optional<QString> titel;
+        if (auswahl) {
+            const QList<TextBereich> bereiche = _k.viewer().ausgewaehlteBereiche();
+            if (!bereiche.isEmpty())
+                seite = bereiche.first().seite - 1;
+            titel = einZeilig(text);
+            if (titel->size() > 120)
+                *titel = titel->left(119) + QChar(0x2026);
+        }
+        e << eintrag(QStringLiteral("lesezeichen"), Symbol::hinzufuegen, sprache::tr("Lesezeichen hinzufügen …"),
+                     [seite, titel](EditorKommentare& p) { p._k._lesezeichenNeu(seite, titel); });
+    }
     e << trenner;
     if (kopieren) {
         e << eintrag(QStringLiteral("suchen"), Symbol::lupe, sprache::tr("Im Dokument suchen"),
