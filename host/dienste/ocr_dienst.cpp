@@ -1,6 +1,7 @@
 #include "dienste/ocr_dienst.h"
 
 #include "data/erkennung/ocr.h"
+#include "plattform/pdfium_bindungen.h"
 #include "plattform/spaete_bibliothek.h"
 
 #include <QDir>
@@ -8,6 +9,9 @@
 #include <QFuture>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QHash>
+#include <QMutex>
+#include <QProcess>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -28,6 +32,8 @@ const QString unlesbar = QStringLiteral("Das Bild für die Texterkennung lässt 
 const QString zuGross = QStringLiteral("Das Bild ist für die Texterkennung zu groß");
 const QString gescheitert = QStringLiteral("Texterkennung fehlgeschlagen");
 const QString keinTesseract = QStringLiteral("Die Texterkennung ist nicht installiert: Tesseract fehlt.");
+const QString beschaedigt = QStringLiteral(
+    "Die Sprachdaten der Texterkennung sind beschädigt. Das Paket tesseract-ocr-deu neu installieren.");
 
 // Tesseract and its image library are opened on the first recognition
 // (plattform/spaete_bibliothek.h), through their C interfaces.
@@ -105,6 +111,34 @@ TessBaseAPI* engine(const Tesseract& t, const QString& datenPfad) {
     api = std::move(neu);
     geladen = datenPfad;
     return api.get();
+}
+
+// Whether the data in `datenPfad` load and read an image without taking
+// their process down: the engine checks nothing, and a damaged file aborts
+// or crashes the process that loads it. Tried once per folder and process,
+// in a process of its own; the answer is kept.
+bool datenHeil(const QString& datenPfad) {
+    static QMutex sperre;
+    static QHash<QString, bool> geprueft;
+    const QMutexLocker halten(&sperre);
+    const auto bekannt = geprueft.constFind(datenPfad);
+    if (bekannt != geprueft.cend())
+        return *bekannt;
+    QProcess pruefung;
+    pruefung.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pruefung.setStandardOutputFile(QProcess::nullDevice());
+    pruefung.start(QDir(pdfium::bibliotheksOrdner()).filePath(QStringLiteral("velmor_texterkennung_pruefen")),
+                   {datenPfad, OcrDienst::sprache});
+    if (!pruefung.waitForStarted(-1)) {
+        // Without the helper the data go untried rather than recognition
+        // failing everywhere.
+        qWarning("Texterkennung: Datenprüfung nicht gestartet: %s", qPrintable(pruefung.errorString()));
+        return true;
+    }
+    pruefung.waitForFinished(-1);
+    const bool heil = pruefung.exitStatus() == QProcess::NormalExit && pruefung.exitCode() == 0;
+    geprueft.insert(datenPfad, heil);
+    return heil;
 }
 
 // The image turned as its EXIF orientation says, the way Qt shows it:
@@ -208,6 +242,10 @@ OcrErgebnis OcrDienst::erkennen(const QString& datenPfad, const QString& bildPfa
         pix = ausgerichtet(*l, std::move(pix), drehung);
         if (!pix) {
             e.meldung = unlesbar;
+            return e;
+        }
+        if (!datenHeil(datenPfad)) {
+            e.meldung = beschaedigt;
             return e;
         }
         TessBaseAPI* api = engine(*t, datenPfad);

@@ -268,3 +268,36 @@ TEST_F(OhneDaten, ScanOhneErkennungBehaeltSeineSeiten) {
     EXPECT_EQ(scan_pdf::seitenOhneText(*dokument), (QList<int>{1, 2}));
     test::warteAuf(dokument->dispose());
 }
+
+// Recognition data damaged inside (bytes flipped, the size intact) is
+// refused with a message; the program does not go down with the engine.
+TEST(TexterkennungDaten, BeschaedigteDatenWerdenAbgelehntStattAbzustuerzen) {
+    QTemporaryDir ordner;
+    const QStringList gefunden = ocr::datenOrdner();
+    QString quelle;
+    for (const QString& o : gefunden)
+        if (QFileInfo(QDir(o).filePath(QStringLiteral("deu.traineddata"))).size() > 0) {
+            quelle = QDir(o).filePath(QStringLiteral("deu.traineddata"));
+            break;
+        }
+    ASSERT_FALSE(quelle.isEmpty());
+    QFile ein(quelle);
+    ASSERT_TRUE(ein.open(QIODevice::ReadOnly));
+    QByteArray daten = ein.readAll();
+    // The same bytes every run: a fixed stride through the file.
+    for (qsizetype i = 200; i < daten.size(); i += daten.size() / 2000)
+        daten[i] = char(~daten[i]);
+    QFile aus(QDir(ordner.path()).filePath(QStringLiteral("deu.traineddata")));
+    ASSERT_TRUE(aus.open(QIODevice::WriteOnly));
+    aus.write(daten);
+    aus.close();
+    const OcrErgebnis e = OcrDienst::erkennen(ordner.path(), wortBild(ordner.path(), QStringLiteral("Apfel")));
+    EXPECT_FALSE(e.erfolg);
+    EXPECT_TRUE(e.meldung.contains(QStringLiteral("beschädigt"))) << e.meldung.toStdString();
+    // The good data of the system still read after the damaged ones.
+    const OcrErgebnis gut = OcrDienst::erkennen(QFileInfo(quelle).absolutePath(),
+                                                wortBild(ordner.path(), QStringLiteral("Apfel")));
+    ASSERT_TRUE(gut.erfolg) << gut.meldung.toStdString();
+    ASSERT_EQ(gut.zeilen.size(), 1);
+    EXPECT_EQ(gut.zeilen[0].text, QStringLiteral("Apfel"));
+}

@@ -744,7 +744,11 @@ QString rtfZuText(const QString& rtf) {
                 if (j < n && rtf[j] == u' ')
                     ++j;
                 i = j;
-                if (ziele.contains(wort)) {
+                if (wort == u"bin" && zahl) {
+                    // Raw bytes follow, as many as the number says: never
+                    // text, and braces among them open or close nothing.
+                    i = j + std::min<qint64>(std::max<qint64>(*zahl, 0), n - j);
+                } else if (ziele.contains(wort)) {
                     gruppen.back().aus = true;
                 } else if (wort == u"par" || wort == u"line" || wort == u"sect" || wort == u"row") {
                     if (!gruppen.back().aus)

@@ -74,6 +74,11 @@ TEST(RtfZuText, SteuerwoerterUndGruppen) {
         {R"({\rtf1 a\tab b\cell\row c})", "a\tb\nc"},
         {R"({\rtf1 eins\par\par\par\par zwei})", "eins\n\nzwei"},
         {R"({\rtf1 \bullet\~x\_y\-z \{\}\\})", "•\u00A0x-yz {}\\"},
+        // Raw bytes after \bin are skipped whole, braces among them too;
+        // a length past the end ends the text.
+        {R"({\rtf1 a{\pict\bin4 }{x}}b})", "ab"},
+        {R"({\rtf1 a\bin3 {{{b} c})", "ab c"},
+        {R"({\rtf1 a\bin9999999999 bcd})", "a"},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(rtfZuText(QString::fromUtf8(f.rtf)), QString::fromUtf8(f.text)) << f.rtf;
