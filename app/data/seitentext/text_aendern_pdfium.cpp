@@ -365,10 +365,11 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
     // A change that takes words or gives some (a word gap typed over, a
     // word put in) is one stretch: its old words and its new ones each
     // count as one word, written with their spaces, so the words after it
-    // keep their places as well. Only a font that writes a space can.
+    // keep their places as well. A new stretch of several words needs a
+    // font that writes a space.
     qsizetype gemischt = -1;
-    if (!vornWeg && alte.size() != neue.size() && anfaenge.size() == alte.size() && !plan.satz.luecke &&
-        !alte.isEmpty() && !neue.isEmpty()) {
+    if (!vornWeg && alte.size() != neue.size() && anfaenge.size() == alte.size() && !alte.isEmpty() &&
+        !neue.isEmpty()) {
         qsizetype vorn = 0, hinten = 0;
         const qsizetype kuerzer = std::min(alte.size(), neue.size());
         while (vorn < kuerzer && alte[vorn] == neue[vorn])
@@ -383,6 +384,8 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
                 --vorn;
         }
         const qsizetype altEnde = alte.size() - hinten, neuEnde = neue.size() - hinten;
+        if (plan.satz.luecke && neuEnde - vorn > 1)
+            return std::nullopt;
         auto zusammen = [](const QStringList& l, qsizetype von, qsizetype bis) {
             return l.mid(0, von) + QStringList{l.mid(von, bis - von).join(u' ')} + l.mid(bis);
         };
