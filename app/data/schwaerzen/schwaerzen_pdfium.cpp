@@ -13,6 +13,7 @@
 #include "data/schwaerzen/linien_schneiden.h"
 #include "data/schwaerzen/schwaerzen_reste.h"
 #include "data/seitentext/schriften_pdfium.h"
+#include "data/seitentext/text_aenderung.h"
 #include "plattform/ansicht_engine.h"
 #include "plattform/engine_arbeiter.h"
 #include "plattform/engine_objekte.h"
@@ -139,7 +140,10 @@ QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> zeichenTabelle(FPDF_PAGE seite, c
         if (pd.FPDFText_IsGenerated(text.get(), i) == 1)
             continue;
         SchwaerzZeichen z;
-        z.code = int(code);
+        // The engine marks a hyphen at a line end with a private character
+        // (U+0002 or the noncharacter U+FFFE, by its version): the glyph
+        // drawn there is the hyphen, and it is set again as one.
+        z.code = code == 0x02 || code == 0xFFFE ? int(u'-') : int(code);
         const bool ursprung = pd.FPDFText_GetCharOrigin(text.get(), i, x, y);
         if (ursprung) {
             z.x = *x;
@@ -253,6 +257,81 @@ std::optional<PdfRechteck> _grenzen(FPDF_PAGEOBJECT objekt, EngineArena& arena) 
 
 // ---- Text ----------------------------------------------------------------------------------
 
+namespace {
+
+// One glyph of a text object set again: its text, its origin, and whether
+// it lies under an area.
+struct Glyphe {
+    QString text;
+    double x = 0;
+    double y = 0;
+    bool darunter = false;
+};
+
+// The object's characters as the glyphs that draw them. One glyph may stand
+// for several characters (a ligature): the text page gives them all the
+// glyph's origin. They stay one glyph, written as the presentation form
+// where the font has one.
+QList<Glyphe> glyphenVon(const QList<SchwaerzZeichen>& zeichen, FPDF_FONT schrift) {
+    QList<Glyphe> glyphen;
+    for (qsizetype k = 0; k < zeichen.size();) {
+        const SchwaerzZeichen& z = zeichen[k];
+        qsizetype ende = k + 1;
+        Glyphe g{{}, z.x, z.y, z.darunter};
+        while (ende < zeichen.size() && ende - k < maxLigatur && std::abs(zeichen[ende].x - z.x) < 1e-3 &&
+               std::abs(zeichen[ende].y - z.y) < 1e-3) {
+            g.darunter = g.darunter || zeichen[ende].darunter;
+            ++ende;
+        }
+        for (qsizetype j = k; j < ende; ++j) {
+            const int c = zeichen[j].code;
+            if (c != 0 && c != 32 && c != 0xFFFE && c > 0 && c <= 0x10FFFF) {
+                const char32_t punkt = char32_t(c);
+                g.text += QString::fromUcs4(&punkt, 1);
+            }
+        }
+        k = ende;
+        if (g.text.size() > 1 && schrift) {
+            const QString ligatur = ligaturZeichen(g.text);
+            if (!ligatur.isEmpty() && _glyphenVorhanden(schrift, ligatur))
+                g.text = ligatur;
+        }
+        glyphen.append(g);
+    }
+    return glyphen;
+}
+
+// Whether a glyph is set again in the object's own font; else it goes in
+// the standard font Helvetica.
+bool inEigenerSchrift(FPDF_FONT schrift, const QString& text) {
+    return schrift && _glyphenVorhanden(schrift, text);
+}
+
+// Whether the standard font writes the text: what WinAnsi holds but a
+// control character, which it would write as another glyph.
+bool standardSchreibbar(const QString& text) {
+    return text_aenderung::winAnsiReicht(text) &&
+           std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+}  // namespace
+
+bool _textWiederSetzbar(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    const QHash<FPDF_PAGEOBJECT, QList<SchwaerzZeichen>> tabelle = zeichenTabelle(seite, bereiche, arena);
+    for (auto it = tabelle.cbegin(); it != tabelle.cend(); ++it) {
+        const std::optional<PdfRechteck> g = _grenzen(it.key(), arena);
+        if (!g || !trifftEines(*g, bereiche))
+            continue;
+        const FPDF_FONT schrift = pd.FPDFTextObj_GetFont(it.key());
+        for (const Glyphe& glyphe : glyphenVon(it.value(), schrift))
+            if (!glyphe.darunter && !glyphe.text.isEmpty() && !inEigenerSchrift(schrift, glyphe.text) &&
+                !standardSchreibbar(glyphe.text))
+                return false;
+    }
+    return true;
+}
+
 void _textSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT text, int index,
                      const QList<SchwaerzZeichen>& zeichen, EngineArena& arena) {
     const PdfiumBindungen& pd = _pdfiumLaden();
@@ -268,35 +347,11 @@ void _textSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT te
 
     EngineSchrift helvetica;
     int einfuegen = index;
-    for (qsizetype k = 0; k < zeichen.size();) {
-        // One glyph may stand for several characters (a ligature): the text
-        // page gives them all the glyph's origin. They stay one glyph.
-        const SchwaerzZeichen& z = zeichen[k];
-        qsizetype ende = k + 1;
-        bool darunter = z.darunter;
-        while (ende < zeichen.size() && ende - k < maxLigatur && std::abs(zeichen[ende].x - z.x) < 1e-3 &&
-               std::abs(zeichen[ende].y - z.y) < 1e-3) {
-            darunter = darunter || zeichen[ende].darunter;
-            ++ende;
-        }
-        QString zeichenText;
-        for (qsizetype j = k; j < ende; ++j) {
-            const int c = zeichen[j].code;
-            if (c != 0 && c != 32 && c != 0xFFFE && c > 0 && c <= 0x10FFFF) {
-                const char32_t punkt = char32_t(c);
-                zeichenText += QString::fromUcs4(&punkt, 1);
-            }
-        }
-        k = ende;
-        if (darunter || zeichenText.isEmpty())
+    for (const Glyphe& g : glyphenVon(zeichen, schrift)) {
+        if (g.darunter || g.text.isEmpty())
             continue;
-        if (zeichenText.size() > 1 && schrift) {
-            const QString ligatur = ligaturZeichen(zeichenText);
-            if (!ligatur.isEmpty() && _glyphenVorhanden(schrift, ligatur))
-                zeichenText = ligatur;
-        }
         FPDF_FONT wahl = schrift;
-        if (!schrift || !_glyphenVorhanden(schrift, zeichenText)) {
+        if (!inEigenerSchrift(schrift, g.text)) {
             if (!helvetica) {
                 char* name = static_cast<char*>(arena.nehmen(sizeof("Helvetica")));
                 std::memcpy(name, "Helvetica", sizeof("Helvetica"));
@@ -309,10 +364,10 @@ void _textSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, FPDF_PAGEOBJECT te
         EngineSeitenObjekt neu(pd.FPDFPageObj_CreateTextObj(dokument, wahl, *groesse));
         if (!neu)
             continue;
-        pd.FPDFText_SetText(neu.get(), _breitText(zeichenText, arena));
+        pd.FPDFText_SetText(neu.get(), _breitText(g.text, arena));
         Matrix n = m;
-        n.e = z.x;
-        n.f = z.y;
+        n.e = g.x;
+        n.f = g.y;
         pd.FPDFPageObj_SetMatrix(neu.get(), alsFs(n, arena));
         if (modus != FPDF_TEXTRENDERMODE_UNKNOWN)
             pd.FPDFTextObj_SetTextRenderMode(neu.get(), modus);
@@ -885,7 +940,10 @@ EngineDokument _schwaerzenImHintergrund(FPDF_DOCUMENT dokument, const QMap<int, 
             // A page whose content the engine cannot write back without
             // loss goes as a picture of itself; its annotations and covers
             // follow as on any other page.
-            if (_verlustfreiSchreibbar(werkstatt.get(), 0, absolut, arena)) {
+            // A glyph that neither its own font nor the standard font can
+            // write again would come out as another one.
+            if (_verlustfreiSchreibbar(werkstatt.get(), 0, absolut, arena) &&
+                _textWiederSetzbar(seite.get(), absolut, arena)) {
                 anzahl = _seiteSchwaerzen(werkstatt.get(), seite.get(), absolut, arena, verblieben, anmerkungenBehalten);
             } else {
                 _seiteAlsBild(werkstatt.get(), seite.get(), absolut, arena);

@@ -70,6 +70,11 @@ int _seiteSchwaerzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRec
 // changed, is written and read again and must draw as before.
 bool _verlustfreiSchreibbar(FPDF_DOCUMENT dokument, int index, const QList<PdfRechteck>& bereiche, EngineArena& arena);
 
+// Whether every glyph of the text objects that meet an area and that
+// stays beside them can be set again: in its own font, or in the standard
+// font where WinAnsi holds it.
+bool _textWiederSetzbar(FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena);
+
 // Replaces the page's content by a picture of it (300 dpi at most, the
 // areas black); annotations stay for the pass.
 void _seiteAlsBild(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const QList<PdfRechteck>& bereiche, EngineArena& arena);

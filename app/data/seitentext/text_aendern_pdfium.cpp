@@ -320,6 +320,8 @@ struct Stueck {
     FPDF_FONT schrift = nullptr;
     int wort = -1;
     bool amOrt = false;
+    // The old word it stands for (its place in the plan's word starts).
+    int altWort = -1;
 };
 
 // A run whose words are as many as before is set word by word. The words
@@ -336,7 +338,7 @@ struct Stueck {
 // matched to the old ones.
 std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRIX& m) {
     QStringList alte = woerter(plan.teil.text);
-    const QStringList neue = woerter(plan.neu);
+    QStringList neue = woerter(plan.neu);
     QList<PdfPunkt> anfaenge = plan.anfaenge;
     QList<QList<SeitenSuche::ZeichenOrt>> zeichen = plan.zeichen;
     if (zeichen.size() != anfaenge.size())
@@ -355,6 +357,44 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
             for (SeitenSuche::ZeichenOrt& z : zeichen[0])
                 z.x += d;
         }
+    }
+    // The old word each word of the lists stands for.
+    QList<int> altIndex;
+    for (qsizetype i = 0; i < alte.size(); ++i)
+        altIndex << int(i);
+    // A change that takes words or gives some (a word gap typed over, a
+    // word put in) is one stretch: its old words and its new ones each
+    // count as one word, written with their spaces, so the words after it
+    // keep their places as well. A new stretch of several words needs a
+    // font that writes a space.
+    qsizetype gemischt = -1;
+    if (!vornWeg && alte.size() != neue.size() && anfaenge.size() == alte.size() && !alte.isEmpty() &&
+        !neue.isEmpty()) {
+        qsizetype vorn = 0, hinten = 0;
+        const qsizetype kuerzer = std::min(alte.size(), neue.size());
+        while (vorn < kuerzer && alte[vorn] == neue[vorn])
+            ++vorn;
+        while (hinten < kuerzer - vorn && alte[alte.size() - 1 - hinten] == neue[neue.size() - 1 - hinten])
+            ++hinten;
+        // A stretch that would be empty on one side takes a neighbour along.
+        if (vorn + hinten == kuerzer) {
+            if (hinten > 0)
+                --hinten;
+            else
+                --vorn;
+        }
+        const qsizetype altEnde = alte.size() - hinten, neuEnde = neue.size() - hinten;
+        if (plan.satz.luecke && neuEnde - vorn > 1)
+            return std::nullopt;
+        auto zusammen = [](const QStringList& l, qsizetype von, qsizetype bis) {
+            return l.mid(0, von) + QStringList{l.mid(von, bis - von).join(u' ')} + l.mid(bis);
+        };
+        altIndex = altIndex.mid(0, vorn + 1) + altIndex.mid(altEnde);
+        alte = zusammen(alte, vorn, altEnde);
+        neue = zusammen(neue, vorn, neuEnde);
+        anfaenge = anfaenge.mid(0, vorn + 1) + anfaenge.mid(altEnde);
+        zeichen = zeichen.mid(0, vorn) + QList<QList<SeitenSuche::ZeichenOrt>>{{}} + zeichen.mid(altEnde);
+        gemischt = vorn;
     }
     if (!waagerecht(m) || alte.size() != neue.size() || anfaenge.size() != alte.size() || neue.isEmpty() ||
         (neue.size() < 2 && !vornWeg && !wortEnde(plan, m)))
@@ -420,6 +460,10 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
     // their places like any other unchanged word.
     double enger = luecke;
     for (qsizetype i = 0; i + 1 < alte.size(); ++i) {
+        // The page's gaps within a stretch of several words are not the
+        // font's space.
+        if (i == gemischt)
+            continue;
         const double b = textBreite(alt, alte[i], plan.satz.groesse) * m.a;
         const double gap = anfaenge[i + 1].x - anfaenge[i].x - b;
         if (!(b > 0) || gap < 0.05 * v)
@@ -448,12 +492,14 @@ std::optional<QList<Stueck>> anOrtUndStelle(const LaufPlan& plan, const FS_MATRI
     // starts there: the words after it follow from its width as the font
     // measures it, which need not be the width the page gave it.
     auto setzenBei = [&](QList<Stueck>& stuecke, qsizetype i, double x, double faktor, bool imSchnitt = false) {
-        const bool amOrt = !imSchnitt && !vornWeg && faktor == 1 && neue[i] == alte[i] && i < plan.anfaenge.size() &&
-                           x == plan.anfaenge[i].x && schriften[i] == alt;
+        const int altI = i < altIndex.size() ? altIndex[i] : -1;
+        const bool amOrt = !imSchnitt && !vornWeg && faktor == 1 && neue[i] == alte[i] && altI >= 0 &&
+                           altI < plan.anfaenge.size() && x == plan.anfaenge[altI].x && schriften[i] == alt;
         for (const auto& [text, versatz] : teile[i]) {
             stuecke << mitMatrix(text, x + versatz * faktor, faktor, schriften[i]);
             stuecke.last().wort = int(i);
             stuecke.last().amOrt = amOrt;
+            stuecke.last().altWort = vornWeg ? int(i) : altI;
         }
     };
     if (erster < 0) {
@@ -612,7 +658,17 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
             erster = std::min(erster, st.wort);
             letzter = std::max(letzter, st.wort);
         }
-
+    // The old words where the changed stretch starts and where the kept
+    // words after it go on (none: it reaches the run's end).
+    int vonAlt = -1, bisAlt = -1;
+    for (const Stueck& st : stuecke) {
+        if (st.wort == erster && vonAlt < 0)
+            vonAlt = st.altWort;
+        if (st.wort == letzter + 1 && bisAlt < 0)
+            bisAlt = st.altWort;
+    }
+    if (bisAlt >= plan.anfaenge.size())
+        bisAlt = -1;
     QList<FPDF_PAGEOBJECT> amOrt;
     double neuesEnde = -std::numeric_limits<double>::infinity();
     for (qsizetype i = 0; i < stuecke.size() && i < objekte.size(); ++i) {
@@ -629,13 +685,12 @@ QList<FPDF_PAGEOBJECT> laufSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const
     // is then read first, and the hyphenated word at its end is joined to
     // the wrong half. The line is then set anew as a whole, its halves
     // drawn in order.
-    const bool luecke = erster >= 0 && letzter + 1 < plan.anfaenge.size() &&
-                        plan.anfaenge[letzter + 1].x - neuesEnde > 3 * double(plan.satz.groesse) * m.a;
-    if (!farbe && !luecke && !amOrt.isEmpty() && erster >= 0 && letzter >= erster && waagerecht(m) &&
-        letzter < plan.anfaenge.size()) {
-        const double von = (plan.anfaenge[erster].x - m.e) / m.a;
-        const double bis = letzter + 1 < plan.anfaenge.size() ? (plan.anfaenge[letzter + 1].x - m.e) / m.a
-                                                              : std::numeric_limits<double>::infinity();
+    const bool luecke =
+        erster >= 0 && bisAlt >= 0 && plan.anfaenge[bisAlt].x - neuesEnde > 3 * double(plan.satz.groesse) * m.a;
+    if (!farbe && !luecke && !amOrt.isEmpty() && erster >= 0 && letzter >= erster && waagerecht(m) && vonAlt >= 0 &&
+        vonAlt < plan.anfaenge.size()) {
+        const double von = (plan.anfaenge[vonAlt].x - m.e) / m.a;
+        const double bis = bisAlt >= 0 ? (plan.anfaenge[bisAlt].x - m.e) / m.a : std::numeric_limits<double>::infinity();
         anmerkungen_schreiben::BewahrteSeite::_teilweise(alt, von, bis, amOrt);
     }
     entfernen(seite, alt);

@@ -10,6 +10,7 @@
 #include "plattform/engine_arbeiter.h"
 #include "plattform/pdfium_bindungen.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -281,4 +282,44 @@ TEST(SchwaerzenPdfium, GeerbteRessourcenBleibenDerAnderenSeite) {
     EXPECT_FALSE(texte[0].contains(QStringLiteral("Geheim")));
     EXPECT_TRUE(texte[1].contains(QStringLiteral("Zweite Seite")));
     EXPECT_FALSE(test::allesEntpackt(neu).contains("Geheim"));
+}
+
+TEST(Schwaerzen, WasBleibtStehtInSeinerSchriftWoDerFilterAufgibt) {
+    // A content stream in hexadecimal, which the own filter does not read,
+    // so the page goes the engine's way: the lines that meet the area are
+    // set again glyph by glyph. The line ends with a hyphen that the text
+    // page marks as a line-end hyphen, which is still the font's hyphen.
+    const auto hex = [](const QByteArray& inhalt) { return inhalt.toHex() + ">"; };
+    const auto seiteMit = [&](const QByteArray& inhalt, const QByteArray& kodierung = "/WinAnsiEncoding") {
+        const QByteArray strom = hex(inhalt);
+        return test::pdfAusObjekten(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding " + kodierung + " >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 3 0 R >> >> "
+             "/Contents 5 0 R >>",
+             "<< /Length " + QByteArray::number(strom.size()) + " /Filter /ASCIIHexDecode >>\nstream\n" + strom +
+                 "\nendstream"});
+    };
+    const QByteArray zeilen = "BT /F1 12 Tf 50 300 Td (Kunde GEHEIM Moder-) Tj 0 -14 Td (sohn bleibt) Tj ET\n";
+    const Lauf lauf = schwaerzen(seiteMit(zeilen), {{84, 297, 128, 310}});
+    EXPECT_TRUE(lauf.zaehlung.alsBild.isEmpty());
+    const QString gelesen = test::pdftotext(lauf.pdf).first;
+    EXPECT_FALSE(gelesen.contains("GEHEIM")) << gelesen.toStdString();
+    EXPECT_TRUE(gelesen.contains("Moder-")) << gelesen.toStdString();
+    EXPECT_FALSE(gelesen.contains(QChar(0xFF))) << gelesen.toStdString();
+    const QByteArray schriften = test::programmAusgabe("pdffonts", {}, lauf.pdf);
+    EXPECT_TRUE(schriften.contains("Times-Roman")) << schriften.toStdString();
+    EXPECT_FALSE(schriften.contains("Helvetica")) << schriften.toStdString();
+
+    // A glyph that its own font does not write again by its character and
+    // that the standard font cannot write either (a code named by a glyph
+    // name outside WinAnsi) is not set as another glyph ("ÿ" in Helvetica):
+    // the page goes as a picture of itself.
+    const Lauf fremd = schwaerzen(seiteMit("BT /F1 12 Tf 50 300 Td (Kunde GEHEIM Ort \\001) Tj ET\n",
+                                           "<< /Differences [1 /uni0416] >>"),
+                                  {{84, 297, 128, 310}});
+    EXPECT_EQ(fremd.zaehlung.alsBild, QList<int>{0});
+    const QString fremdGelesen = test::pdftotext(fremd.pdf).first;
+    EXPECT_FALSE(fremdGelesen.contains(QChar(0xFF))) << fremdGelesen.toStdString();
+    EXPECT_FALSE(test::programmAusgabe("pdffonts", {}, fremd.pdf).contains("Helvetica"));
 }

@@ -460,3 +460,28 @@ TEST(TextAendernEcht, StandardschriftUndIhrAliasBleibenGetrennt) {
             EXPECT_EQ(wortRahmen(nachher, andere), wortRahmen(pdf, andere));
         }
 }
+
+// Two words joined in a TeX line, whose font writes no space: the words
+// before and after the join stay where the page set them.
+TEST(TextAendernEcht, WortlueckeInTeXZeileLaesstDieWoerterDanebenStehen) {
+    const QByteArray pdf = handbuch("bibtex/base/btxdoc.pdf");
+    ASSERT_FALSE(pdf.isEmpty());
+    const Ergebnis e = antippen(pdf, 1, "and especially", "and-especially", false);
+    ASSERT_FALSE(e.nachher.isEmpty());
+    for (const TextErgebnis& t : e.pass)
+        EXPECT_TRUE(t.gefunden());
+    const QList<test::BoxWort> vorher = test::seitenWoerter(pdf, 1), nachher = test::seitenWoerter(e.nachher, 1);
+    ASSERT_EQ(nachher.size(), vorher.size() - 1);
+    const auto ort = [](const QList<test::BoxWort>& l, const QString& w) {
+        const auto it = std::find_if(l.cbegin(), l.cend(), [&](const test::BoxWort& b) { return b.text == w; });
+        return it == l.cend() ? test::BoxWort{} : *it;
+    };
+    EXPECT_FALSE(ort(nachher, "and-especially").text.isEmpty());
+    for (const QString w : {"inaccuracies,", "unclear", "explanations"}) {
+        SCOPED_TRACE(w.toStdString());
+        const test::BoxWort a = ort(vorher, w), b = ort(nachher, w);
+        ASSERT_FALSE(a.text.isEmpty());
+        EXPECT_NEAR(b.x0, a.x0, 0.02);
+        EXPECT_NEAR(b.x1, a.x1, 0.02);
+    }
+}

@@ -579,3 +579,44 @@ TEST_F(TextAendern, AbsatzWaechstUmZeilenStattGestauchtZuWerden) {
         EXPECT_FLOAT_EQ(matrizen[n].second, 600);
     }
 }
+
+// An edit that types over a word gap, joins two words or puts one in
+// leaves the words before and after it where the page set them.
+TEST(TextAendernLuecke, AenderungUeberEineWortlueckeLaesstDieWoerterDanebenStehen) {
+    QList<test::TestSeite> seiten(1);
+    seiten[0].inhalt = "BT /F1 12 Tf 72 700 Td (Trace Just Time Type Specialization for Dynamic) Tj ET\n"
+                       "BT /F1 12 Tf 72 686 Td (Darunter) Tj ET\n";
+    const QByteArray pdf = test::pdfAusSeiten(seiten);
+    const QList<test::BoxWort> vorher = test::seitenWoerter(pdf, 1);
+    // A word put in needs room: the words before it may close their gaps.
+    const QStringList danach{"Specialization", "for", "Dynamic", "Darunter"};
+    const QList<std::pair<QString, QStringList>> faelle{
+        {QStringLiteral("Trace Just Time-Type Specialization for Dynamic"), QStringList{"Trace", "Just"} + danach},
+        {QStringLiteral("Trace Just TimeType Specialization for Dynamic"), QStringList{"Trace", "Just"} + danach},
+        {QStringLiteral("Trace Just Time Typ Set Specialization for Dynamic"), danach}};
+    for (const auto& [neu, bleiben] : faelle) {
+        SCOPED_TRACE(neu.toStdString());
+        test::OffenesDokument dok(pdf);
+        const QList<TextZeile> z = test::warte(as::textZeilenLesen(dok.handle(), 1));
+        ASSERT_FALSE(z.isEmpty());
+        const QList<TextErgebnis> e = test::warte(as::textAenderungenInDokument(dok.handle(), {{0, {zeile(z[0], neu)}}}));
+        ASSERT_EQ(e.size(), 1);
+        ASSERT_TRUE(e[0].gefunden());
+        const qint64 h = dok.handle();
+        const QByteArray gespeichert = test::imEngine([h] { return as::_speichern(EngineArbeiter::dokument(h)); });
+        QStringList gelesen;
+        const QList<test::BoxWort> nachher = test::seitenWoerter(gespeichert, 1);
+        for (const test::BoxWort& w : nachher)
+            gelesen << w.text;
+        EXPECT_EQ(gelesen.join(u' '), neu + " Darunter");
+        for (const test::BoxWort& a : vorher) {
+            if (!bleiben.contains(a.text))
+                continue;
+            const auto b = std::find_if(nachher.cbegin(), nachher.cend(),
+                                        [&](const test::BoxWort& w) { return w.text == a.text; });
+            ASSERT_NE(b, nachher.cend()) << a.text.toStdString();
+            EXPECT_NEAR(b->x0, a.x0, 0.02) << a.text.toStdString();
+            EXPECT_NEAR(b->x1, a.x1, 0.02) << a.text.toStdString();
+        }
+    }
+}
