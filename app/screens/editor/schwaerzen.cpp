@@ -142,28 +142,20 @@ zukunft::Ablauf<void> schwaerzenLauf(EditorKontext* k, QPointer<QWidget> selbst,
                           ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
     const std::shared_ptr<TextErkenner> erkenner = erkennen ? ocr::texterkennungErstellen() : nullptr;
     if (erkenner) {
-        std::exception_ptr fehler;
-        try {
-            QFuture<int> erkannt = dokument_erkennung::seitenErkennen(b, e.seiten, erkenner, [k, selbst](int i, int n) {
+        QFuture<void> erkannt = dokument_erkennung::mitFreigabe(erkenner, [=] {
+            return QFuture<void>(dokument_erkennung::seitenErkennen(b, e.seiten, erkenner, [k, selbst](int i, int n) {
                 if (selbst && !k->endet())
                     k->_meldung(sprache::tr("Texterkennung Seite {0} von {1} …", {i, n}));
-            });
+            }));
+        });
+        try {
             co_await zukunft::warten(erkannt);
         } catch (...) {
-            fehler = std::current_exception();
-        }
-        QFuture<void> zu = erkenner->schliessen();
-        try {
-            co_await zukunft::warten(zu);
-        } catch (...) {
-            // Releasing the recogniser has nothing left to report.
-        }
-        // The marks are applied either way: the overlays and the shown pages
-        // follow before the failure is reported.
-        if (fehler) {
+            // The marks are applied either way: the overlays and the shown
+            // pages follow before the failure is reported.
             if (selbst && !k->endet())
                 k->_aendern([] {});
-            std::rethrow_exception(fehler);
+            throw;
         }
     }
     *fertig = true;
