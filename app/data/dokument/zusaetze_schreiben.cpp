@@ -7,6 +7,7 @@
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/seitentext/gleichnamige_schriften.h"
 #include "data/seitentext/text_schnitt.h"
+#include "data/seitentext/schrift_laeufe.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
 #include "kern/fehler.h"
@@ -95,13 +96,6 @@ QList<char32_t> textZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const Seit
     return wahl.fehlend;
 }
 
-// One stretch of a text set in one font.
-struct Lauf {
-    FPDF_FONT schrift = nullptr;
-    QString text;
-    double vorschub = 0;
-};
-
 // A text no single font can set, drawn in stretches: the characters of
 // `haupt` in it, the others in `ersatz` (a font found for just those),
 // one after the other along the text's direction. What neither font has is
@@ -110,34 +104,15 @@ QList<char32_t> laeufeZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const Se
                                FPDF_FONT haupt, FPDF_FONT ersatz, int viertel, const SeitenBox& box,
                                EngineArena& arena) {
     const PdfiumBindungen& pd = _pdfiumLaden();
-    QList<Lauf> laeufe;
     QList<char32_t> fehlend;
+    const QList<SchriftLauf> laeufe = _schriftLaeufe(text, haupt, ersatz, z.groesse, fehlend);
     double breite = 0;
-    for (const char32_t c : text.toUcs4()) {
-        const QString zeichen = QString::fromUcs4(&c, 1);
-        // A space stays with the stretch it is in.
-        FPDF_FONT schrift = c == U' ' ? (laeufe.isEmpty() ? haupt : laeufe.last().schrift)
-                            : _glyphenVorhanden(haupt, zeichen)  ? haupt
-                            : _glyphenVorhanden(ersatz, zeichen) ? ersatz
-                                                                 : nullptr;
-        if (!schrift) {
-            if (!fehlend.contains(c))
-                fehlend.append(c);
-            continue;
-        }
-        float vorschub = 0;
-        if (!pd.FPDFFont_GetGlyphWidth(schrift, c, float(z.groesse), &vorschub))
-            vorschub = 0;
-        if (laeufe.isEmpty() || laeufe.last().schrift != schrift)
-            laeufe.append({schrift, {}, 0});
-        laeufe.last().text += zeichen;
-        laeufe.last().vorschub += vorschub;
-        breite += vorschub;
-    }
+    for (const SchriftLauf& lauf : laeufe)
+        breite += lauf.vorschub;
     const ZusatzPlatz platz = seiten_zusatz::zusatzPlatz(z, viertel, box.breite, box.hoehe, breite);
     const double t = platz.winkel * std::numbers::pi / 180;
     double weiter = 0;
-    for (const Lauf& lauf : std::as_const(laeufe)) {
+    for (const SchriftLauf& lauf : laeufe) {
         EngineSeitenObjekt objekt(pd.FPDFPageObj_CreateTextObj(dokument, lauf.schrift, float(z.groesse)));
         if (!objekt)
             throw ZustandsFehler(QStringLiteral("Text der Seitenzusätze nicht angelegt"));
@@ -200,16 +175,8 @@ QList<TextErgebnis> _zusaetzeImHintergrund(FPDF_DOCUMENT dokument,
                 // No one font has every character (Latin beside Japanese,
                 // say): the ones the chosen font lacks go in a font found
                 // for them alone rather than being left out.
-                std::optional<SchriftWahl> ersatz;
-                if (!wahl.fehlend.isEmpty()) {
-                    QString fehlt;
-                    for (const char32_t c : std::as_const(wahl.fehlend))
-                        fehlt += QString::fromUcs4(&c, 1);
-                    SchriftWahl fuerFehlende =
-                        _schriftFuerText(dokument, wahl.schrift, wahl.name, fehlt, fett, *weitere, arena);
-                    if (fuerFehlende.schrift != wahl.schrift && fuerFehlende.fehlend.size() < wahl.fehlend.size())
-                        ersatz = std::move(fuerFehlende);
-                }
+                const std::optional<SchriftWahl> ersatz =
+                    wahl.fehlend.isEmpty() ? std::nullopt : _ersatzFuer(dokument, wahl, fett, *weitere, arena);
                 const QList<char32_t> fehlend =
                     ersatz ? laeufeZeichnen(dokument, seite.get(), z, text, wahl.schrift, ersatz->schrift, viertel, box,
                                             arena)
