@@ -2,12 +2,15 @@
 // host's recognition service: a scanned page of known text carries the
 // words once saved, and the next run finds nothing left to do.
 
+#include "data/anmerkungen/anmerkung.h"
+#include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/umwandlung/dokument_erkennung.h"
 #include "data/erkennung/ocr.h"
 #include "data/umwandlung/export.h"
+#include "data/schwaerzen/schwaerzen_muster.h"
 #include "data/umwandlung/scan_pdf.h"
 #include "dienste/ocr_dienst.h"
 #include "gemeinsam/ansicht_hilfe.h"
@@ -15,8 +18,14 @@
 #include "gemeinsam/pdf_bauen.h"
 #include "kanaele.h"
 #include "plattform/ansicht_steuerung.h"
+#include "screens/editor/schwaerzen.h"
+#include "screens/editor/speichern.h"
 #include "screens/pdf_editor.h"
 #include "widgets/stapel.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
 
 using namespace velmor;
 
@@ -78,4 +87,52 @@ TEST_F(EditorTexterkennung, StapelErkenntMitDemselbenWeg) {
     dienst = alt;
     EXPECT_TRUE(test::pdftotext(aus).first.contains("Bewehrung")) << test::pdftotext(aus).first.toStdString();
     test::warteAuf(b->dispose());
+}
+
+// Redacting with the pages as pictures keeps the rest of their text
+// readable: the recognised lines go into the saved file, the redacted word
+// does not. A recognition service that is gone by then is reported as a
+// failure, while the redaction itself stays applied and shown.
+TEST_F(EditorTexterkennung, SeiteAlsBildGeschwaerztBehaeltIhrenTextLesbar) {
+    const QByteArray pdf = test::warteAuf(scan_pdf::textZuPdf(
+        QStringLiteral("# Baustellenbericht\nDie Bewehrung wurde GEHEIM abgenommen."), true, std::nullopt));
+    for (const bool dienstDa : {true, false}) {
+        SCOPED_TRACE(dienstDa);
+        ASSERT_NO_FATAL_FAILURE(oeffnenUndZeigen(pdf, QStringLiteral("Bericht.pdf"),
+                                                 {.bereit = [this] { return editor->viewer().istBereit(); }}));
+        const qint64 handle = bearbeitung->eintraege()[0]->seite->dokument()->handle();
+        const MusterErgebnis treffer =
+            test::warteAuf(schwaerzen_muster::musterSuchen({{handle, 0}}, {}, "GEHEIM", false));
+        ASSERT_EQ(treffer.treffer, 1);
+        for (const PdfRechteck& r : treffer.flaechen[0])
+            anmerkungs_bearbeitung::anmerkungHinzufuegen(
+                *bearbeitung, 0,
+                Anmerkung::neu({.art = AnmerkungsArt::schwaerzung, .punkte = {{r.links, r.oben}, {r.rechts, r.unten}}}));
+        if (!dienstDa)
+            KanalErkenner::verbinden(nullptr);
+
+        const QFuture<bool> lauf = editor->schwaerzen()._schwaerzenAnwenden();
+        QDialog* frage = editorDialog("schwaerzen_frage");
+        ASSERT_TRUE(frage);
+        QTest::mouseClick(test::element<QPushButton>(frage, "schwaerzen_darstellung_verpixeln"), Qt::LeftButton);
+        dialogKlicken(frage, "schwaerzen_bild");
+        EXPECT_EQ(test::warteAuf(lauf), dienstDa);
+        ASSERT_TRUE(test::warteBis([&] { return !editor->beschaeftigt(); }));
+        EXPECT_EQ(editor->speichern()._vorgemerkteSchwaerzungen(), 0);
+
+        const QString gelesen = test::pdftotext(test::warteAuf(dokument_speichern::speichern(*bearbeitung)).pdf).first;
+        EXPECT_FALSE(gelesen.contains("GEHEIM")) << gelesen.toStdString();
+        if (dienstDa) {
+            EXPECT_EQ(meldung(), "1 Bereich auf 1 Seite geschwärzt");
+            for (const char* wort : {"Baustellenbericht", "Bewehrung", "abgenommen"})
+                EXPECT_TRUE(gelesen.contains(QString::fromLatin1(wort))) << wort << " in " << gelesen.toStdString();
+        } else {
+            EXPECT_EQ(meldung(), "Fehler: Texterkennung wird hier nicht angeboten");
+            EXPECT_TRUE(gelesen.trimmed().isEmpty()) << gelesen.toStdString();
+            KanalErkenner::verbinden(&bote);
+        }
+        editor.reset();
+        bearbeitung.reset();
+        test::ereignisseAbarbeiten();
+    }
 }

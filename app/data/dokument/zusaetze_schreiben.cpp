@@ -7,6 +7,7 @@
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/seitentext/gleichnamige_schriften.h"
 #include "data/seitentext/text_schnitt.h"
+#include "data/seitentext/schrift_laeufe.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
 #include "kern/fehler.h"
@@ -95,6 +96,36 @@ QList<char32_t> textZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const Seit
     return wahl.fehlend;
 }
 
+// A text no single font can set, drawn in stretches: the characters of
+// `haupt` in it, the others in `ersatz` (a font found for just those),
+// one after the other along the text's direction. What neither font has is
+// left out and given back.
+QList<char32_t> laeufeZeichnen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenZusatz& z, const QString& text,
+                               FPDF_FONT haupt, FPDF_FONT ersatz, int viertel, const SeitenBox& box,
+                               EngineArena& arena) {
+    const PdfiumBindungen& pd = _pdfiumLaden();
+    QList<char32_t> fehlend;
+    const QList<SchriftLauf> laeufe = _schriftLaeufe(text, haupt, ersatz, z.groesse, fehlend);
+    double breite = 0;
+    for (const SchriftLauf& lauf : laeufe)
+        breite += lauf.vorschub;
+    const ZusatzPlatz platz = seiten_zusatz::zusatzPlatz(z, viertel, box.breite, box.hoehe, breite);
+    const double t = platz.winkel * std::numbers::pi / 180;
+    double weiter = 0;
+    for (const SchriftLauf& lauf : laeufe) {
+        EngineSeitenObjekt objekt(pd.FPDFPageObj_CreateTextObj(dokument, lauf.schrift, float(z.groesse)));
+        if (!objekt)
+            throw ZustandsFehler(QStringLiteral("Text der Seitenzusätze nicht angelegt"));
+        pd.FPDFText_SetText(objekt.get(), _breitText(lauf.text, arena));
+        pd.FPDFPageObj_Transform(objekt.get(), std::cos(t), std::sin(t), -std::sin(t), std::cos(t),
+                                 platz.x + box.x0 + weiter * std::cos(t), platz.y + box.y0 + weiter * std::sin(t));
+        fuellen(objekt.get(), z.farbe);
+        pd.FPDFPage_InsertObject(seite, objekt.loslassen());
+        weiter += lauf.vorschub;
+    }
+    return fehlend;
+}
+
 }  // namespace
 
 QList<TextErgebnis> _zusaetzeImHintergrund(FPDF_DOCUMENT dokument,
@@ -141,7 +172,17 @@ QList<TextErgebnis> _zusaetzeImHintergrund(FPDF_DOCUMENT dokument,
                     }
                     wahl = _schriftFuerText(dokument, eigene, wahl.name, text, fett, *weitere, arena);
                 }
-                const QList<char32_t> fehlend = textZeichnen(dokument, seite.get(), z, text, wahl, viertel, box, arena);
+                // No one font has every character (Latin beside Japanese,
+                // say): the ones the chosen font lacks go in a font found
+                // for them alone rather than being left out.
+                const std::optional<SchriftWahl> ersatz =
+                    wahl.fehlend.isEmpty() ? std::nullopt : _ersatzFuer(dokument, wahl, fett, *weitere, arena);
+                const QList<char32_t> fehlend =
+                    ersatz ? laeufeZeichnen(dokument, seite.get(), z, text, wahl.schrift, ersatz->schrift, viertel, box,
+                                            arena)
+                           : textZeichnen(dokument, seite.get(), z, text, wahl, viertel, box, arena);
+                if (ersatz)
+                    wahl.name = ersatz->name;
                 if (!fehlend.isEmpty()) {
                     if (ohne.isEmpty() || ohne.last().seite != it.key() || ohne.last().schrift != wahl.name)
                         ohne.append({it.key(), wahl.name, {}});

@@ -1,4 +1,5 @@
 #include "data/seitentext/schriften_pdfium.h"
+#include "data/seitentext/schrift_laeufe.h"
 
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
@@ -180,6 +181,45 @@ SchriftWahl _schriftFuerText(FPDF_DOCUMENT dokument, FPDF_FONT schrift, const QS
             if (QList<char32_t> dort = fehlendIn(f); dort.size() < fehlend.size())
                 return {f, systemName(*pfad), std::move(dort)};
     return {schrift, name, std::move(fehlend)};
+}
+
+std::optional<SchriftWahl> _ersatzFuer(FPDF_DOCUMENT dokument, const SchriftWahl& wahl, bool fett, SchriftCache& cache,
+                                       EngineArena& arena) {
+    if (wahl.fehlend.isEmpty() || !wahl.schrift)
+        return std::nullopt;
+    QString fehlt;
+    for (const char32_t c : wahl.fehlend)
+        fehlt += QString::fromUcs4(&c, 1);
+    SchriftWahl ersatz = _schriftFuerText(dokument, wahl.schrift, wahl.name, fehlt, fett, cache, arena);
+    if (ersatz.schrift == wahl.schrift || ersatz.fehlend.size() >= wahl.fehlend.size())
+        return std::nullopt;
+    return ersatz;
+}
+
+QList<SchriftLauf> _schriftLaeufe(const QString& text, FPDF_FONT haupt, FPDF_FONT ersatz, double groesse,
+                                  QList<char32_t>& fehlend) {
+    const PdfiumBindungen& p = pd();
+    QList<SchriftLauf> laeufe;
+    for (const char32_t c : text.toUcs4()) {
+        const QString zeichen = QString::fromUcs4(&c, 1);
+        FPDF_FONT schrift = c == U' ' ? (laeufe.isEmpty() ? haupt : laeufe.last().schrift)
+                            : _glyphenVorhanden(haupt, zeichen)  ? haupt
+                            : _glyphenVorhanden(ersatz, zeichen) ? ersatz
+                                                                 : nullptr;
+        if (!schrift) {
+            if (!fehlend.contains(c))
+                fehlend.append(c);
+            continue;
+        }
+        float vorschub = 0;
+        if (!p.FPDFFont_GetGlyphWidth(schrift, c, float(groesse), &vorschub))
+            vorschub = 0;
+        if (laeufe.isEmpty() || laeufe.last().schrift != schrift)
+            laeufe.append({schrift, {}, 0});
+        laeufe.last().text += zeichen;
+        laeufe.last().vorschub += vorschub;
+    }
+    return laeufe;
 }
 
 bool _glyphenVorhanden(FPDF_FONT schrift, const QString& text) {

@@ -1,5 +1,6 @@
 #include "data/seitentext/seitentexte_pdfium.h"
 
+#include "data/seitentext/schrift_laeufe.h"
 #include "data/seitentext/schriften_pdfium.h"
 #include "data/seitentext/text_aendern_pdfium.h"
 #include "data/seitentext/text_aenderung.h"
@@ -123,9 +124,11 @@ void linienZeichnen(FPDF_PAGE seite, const SeitenText& t, const PdfPunkt& u) {
     p.FPDFPage_InsertObject(seite, pfad.loslassen());
 }
 
-// The lines of `text` (the text of `t`, without what no font sets).
+// The lines of `text` (the text of `t`, without what no font sets); with
+// `ersatz`, the characters `schrift` lacks are set in it, each stretch
+// after the one before.
 void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, const QString& text,
-                  const PdfPunkt& u, FPDF_FONT schrift, EngineArena& arena) {
+                  const PdfPunkt& u, FPDF_FONT schrift, FPDF_FONT ersatz, EngineArena& arena) {
     const PdfiumBindungen& p = pd();
     const TextFarbe k = TextFarbe::ausArgb(t.farbe);
     const QStringList zeilen = text.split(u'\n');
@@ -137,19 +140,27 @@ void zeilenSetzen(FPDF_DOCUMENT dokument, FPDF_PAGE seite, const SeitenText& t, 
         // An empty line draws nothing but keeps its place in the spacing.
         if (zeile.isEmpty())
             continue;
-        EngineSeitenObjekt objekt(p.FPDFPageObj_CreateTextObj(dokument, schrift, float(t.groesse)));
-        if (!objekt)
-            continue;
-        p.FPDFText_SetText(objekt.get(), engine_objekte::breitText(zeile, arena));
+        QList<char32_t> ohne;
+        const QList<SchriftLauf> laeufe =
+            ersatz ? _schriftLaeufe(zeile, schrift, ersatz, t.groesse, ohne) : QList<SchriftLauf>{{schrift, zeile, 0}};
         // The baseline lies this far below the block's top as seen; on a
         // page seen turned, "below" and the line's direction turn with it.
         const Blickrichtung blick = blickrichtung(t.drehung);
         const double unten = 0.8 * t.groesse + double(n) * 1.2 * t.groesse;
-        const double x = t.position.x + u.x + unten * blick.unten.x;
-        const double y = t.position.y + u.y + unten * blick.unten.y;
-        p.FPDFPageObj_Transform(objekt.get(), blick.rechts.x, blick.rechts.y, -blick.unten.x, -blick.unten.y, x, y);
-        p.FPDFPageObj_SetFillColor(objekt.get(), k.r, k.g, k.b, k.a);
-        p.FPDFPage_InsertObject(seite, objekt.loslassen());
+        double weiter = 0;
+        for (const SchriftLauf& lauf : laeufe) {
+            EngineSeitenObjekt objekt(p.FPDFPageObj_CreateTextObj(dokument, lauf.schrift, float(t.groesse)));
+            if (!objekt)
+                break;
+            p.FPDFText_SetText(objekt.get(), engine_objekte::breitText(lauf.text, arena));
+            const double x = t.position.x + u.x + unten * blick.unten.x + weiter * blick.rechts.x;
+            const double y = t.position.y + u.y + unten * blick.unten.y + weiter * blick.rechts.y;
+            p.FPDFPageObj_Transform(objekt.get(), blick.rechts.x, blick.rechts.y, -blick.unten.x, -blick.unten.y, x,
+                                    y);
+            p.FPDFPageObj_SetFillColor(objekt.get(), k.r, k.g, k.b, k.a);
+            p.FPDFPage_InsertObject(seite, objekt.loslassen());
+            weiter += lauf.vorschub;
+        }
     }
 }
 
@@ -183,20 +194,32 @@ QList<TextErgebnis> _seitenTexteImHintergrund(FPDF_DOCUMENT dokument, const QMap
             const std::optional<SchriftWahl> wahl = schriftFuer(dokument, *t, cache, arena, eingebettet);
             if (!wahl)
                 continue;
+            // No one font has every character (Latin beside Japanese, say):
+            // the ones the chosen font lacks go in a font found for them.
+            const std::optional<SchriftWahl> ersatz =
+                _ersatzFuer(dokument, *wahl, t->schrift.contains(QLatin1String("Bold")), cache, arena);
+            QList<char32_t> fehlend = wahl->fehlend;
+            if (ersatz) {
+                fehlend.clear();
+                _schriftLaeufe(t->text, wahl->schrift, ersatz->schrift, t->groesse, fehlend);
+                fehlend.removeAll(U'\n');
+                fehlend.removeAll(U'\r');
+            }
+            const QString name = ersatz ? ersatz->name : wahl->name;
             // A character no font has is left out (its glyph would be an
             // empty box) and named, once per page and font.
-            if (!wahl->fehlend.isEmpty()) {
+            if (!fehlend.isEmpty()) {
                 auto bisher = std::find_if(ohne.begin(), ohne.end(), [&](const TextErgebnis& e) {
-                    return e.seite == it.key() && e.schrift == wahl->name;
+                    return e.seite == it.key() && e.schrift == name;
                 });
                 if (bisher == ohne.end())
-                    bisher = ohne.insert(ohne.end(), TextErgebnis{it.key(), wahl->name, {}});
-                for (char32_t c : wahl->fehlend)
+                    bisher = ohne.insert(ohne.end(), TextErgebnis{it.key(), name, {}});
+                for (char32_t c : fehlend)
                     if (!bisher->fehlend.contains(c))
                         bisher->fehlend.append(c);
             }
-            zeilenSetzen(dokument, seite.get(), *t, text_aenderung::ohneZeichen(t->text, wahl->fehlend), ursprung,
-                         wahl->schrift, arena);
+            zeilenSetzen(dokument, seite.get(), *t, text_aenderung::ohneZeichen(t->text, fehlend), ursprung,
+                         wahl->schrift, ersatz ? ersatz->schrift : nullptr, arena);
         }
         p.FPDFPage_GenerateContent(seite.get());
     }

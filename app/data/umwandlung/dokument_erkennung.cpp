@@ -56,6 +56,23 @@ zukunft::Ablauf<int> erkennenAblauf(std::shared_ptr<PdfBearbeitung> b, QList<int
     co_return zeilen;
 }
 
+zukunft::Ablauf<void> freigabeAblauf(std::shared_ptr<TextErkenner> erkenner, std::function<QFuture<void>()> arbeit) {
+    std::exception_ptr fehler;
+    try {
+        QFuture<void> f = arbeit();
+        co_await zukunft::warten(f);
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    QFuture<void> zu = erkenner->schliessen();
+    try {
+        co_await zukunft::warten(zu);
+    } catch (...) {
+    }
+    if (fehler)
+        std::rethrow_exception(fehler);
+}
+
 zukunft::Ablauf<void> stapelAblauf(std::shared_ptr<PdfBearbeitung> b) {
     if (!ocr::texterkennungErstellen)
         throw ZustandsFehler(QStringLiteral("Die Texterkennung ist noch nicht verfügbar"));
@@ -84,6 +101,10 @@ QFuture<QList<int>> seitenOhneText(std::shared_ptr<PdfBearbeitung> b) { return o
 QFuture<int> seitenErkennen(std::shared_ptr<PdfBearbeitung> b, QList<int> seiten,
                             std::shared_ptr<TextErkenner> erkenner, std::function<void(int, int)> fortschritt) {
     return erkennenAblauf(std::move(b), std::move(seiten), std::move(erkenner), std::move(fortschritt));
+}
+
+QFuture<void> mitFreigabe(std::shared_ptr<TextErkenner> erkenner, std::function<QFuture<void>()> arbeit) {
+    return freigabeAblauf(std::move(erkenner), std::move(arbeit));
 }
 
 QFuture<void> ohneTextErkennen(std::shared_ptr<PdfBearbeitung> b) { return stapelAblauf(std::move(b)); }

@@ -28,6 +28,11 @@ QFuture<QList<int>> seitenOhneText(std::shared_ptr<PdfBearbeitung> b);
 QFuture<int> seitenErkennen(std::shared_ptr<PdfBearbeitung> b, QList<int> seiten,
                             std::shared_ptr<TextErkenner> erkenner, std::function<void(int, int)> fortschritt = {});
 
+// Runs `arbeit` and then releases the recogniser, also when the work
+// failed. The work's failure reaches the caller; a failing release has
+// nothing left to report.
+QFuture<void> mitFreigabe(std::shared_ptr<TextErkenner> erkenner, std::function<QFuture<void>()> arbeit);
+
 // The batch's recognition: every page without text, with a recogniser of
 // its own that is released on every path.
 QFuture<void> ohneTextErkennen(std::shared_ptr<PdfBearbeitung> b);

@@ -8,10 +8,13 @@
 #include "data/dokument/anmerkungen/anmerkungs_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
 #include "data/dokument/schwaerzen/schwaerzen_bearbeitung.h"
+#include "data/erkennung/ocr.h"
 #include "data/schwaerzen/schwaerzen_muster.h"
+#include "data/umwandlung/dokument_erkennung.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
+#include "plattform/zukunft_ablauf.h"
 #include "widgets/frage_dialog.h"
 #include "widgets/schuetzen_dialoge.h"
 
@@ -96,6 +99,75 @@ AnmerkungPtr schwaerzMarke(const PdfRechteck& r) {
                            .breite = 2.0});
 }
 
+// The message after redacting: the areas and pages, and what the user must
+// know beyond a plain success.
+QString schwaerzMeldung(const SchwaerzErgebnis& e, int flaechen) {
+    QString text = sprache::trn("{0} Bereich auf {1} geschwärzt|{0} Bereiche auf {1} geschwärzt", flaechen,
+                                {flaechen, sprache::trn("{0} Seite|{0} Seiten", e.seiten.size(), {e.seiten.size()})});
+    // What the cut could not take out is only covered: the user must hear of
+    // it, not read a plain success.
+    if (e.verblieben > 0)
+        text += QStringLiteral(" – ") +
+                sprache::trn("{0} Inhalt ließ sich nicht entfernen und liegt nur "
+                             "verdeckt; schwärzen Sie diese Seite als Bild.|{0} "
+                             "Inhalte ließen sich nicht entfernen und liegen nur "
+                             "verdeckt; schwärzen Sie diese Seiten als Bild.",
+                             e.verblieben, {e.verblieben});
+    // Pages that had to become pictures are named, with why.
+    if (!e.alsBild.isEmpty()) {
+        QStringList nummern;
+        for (int i : e.alsBild)
+            nummern.append(QString::number(i + 1));
+        text += QStringLiteral(" – ") +
+                sprache::trn("Seite {0} wurde als Bild geschwärzt: ihr Inhalt "
+                             "(z. B. eingebettete Bilder, Verläufe, Type-3-Schrift "
+                             "oder Zeichenabstände) ließ sich nicht unverändert "
+                             "neu schreiben.|Seiten {0} wurden als Bild "
+                             "geschwärzt: ihr Inhalt (z. B. eingebettete Bilder, "
+                             "Verläufe, Type-3-Schrift oder Zeichenabstände) ließ "
+                             "sich nicht unverändert neu schreiben.",
+                             nummern.size(), {nummern.join(QStringLiteral(", "))});
+    }
+    return text;
+}
+
+// Applies the marks. Pages turned into pictures on request get their text
+// back through recognition, so the redacted file can still be searched and
+// read aloud; the recogniser is released on every path.
+zukunft::Ablauf<void> schwaerzenLauf(EditorKontext* k, QPointer<QWidget> selbst, std::shared_ptr<PdfBearbeitung> b,
+                                     SchwaerzWahl w, int flaechen, std::shared_ptr<bool> fertig) {
+    QFuture<SchwaerzErgebnis> anwenden = schwaerzen_bearbeitung::schwaerzenAnwenden(*b, w.alsBild, w.aussehen);
+    const SchwaerzErgebnis e = co_await zukunft::warten(anwenden);
+    const bool erkennen = w.alsBild && !e.seiten.isEmpty() && ocr::texterkennungErstellen &&
+                          ocr::texterkennungVorhanden && ocr::texterkennungVorhanden();
+    const std::shared_ptr<TextErkenner> erkenner = erkennen ? ocr::texterkennungErstellen() : nullptr;
+    if (erkenner) {
+        QFuture<void> erkannt = dokument_erkennung::mitFreigabe(erkenner, [=] {
+            return QFuture<void>(dokument_erkennung::seitenErkennen(b, e.seiten, erkenner, [k, selbst](int i, int n) {
+                if (selbst && !k->endet())
+                    k->_meldung(sprache::tr("Texterkennung Seite {0} von {1} …", {i, n}));
+            }));
+        });
+        try {
+            co_await zukunft::warten(erkannt);
+        } catch (...) {
+            // The marks are applied either way: the overlays and the shown
+            // pages follow before the failure is reported.
+            if (selbst && !k->endet())
+                k->_aendern([] {});
+            throw;
+        }
+    }
+    *fertig = true;
+    if (!selbst)
+        co_return;
+    // The marks are gone from the model: the overlays and the shown pages
+    // follow.
+    QFuture<void> ansicht = k->_aendern([] {});
+    k->_meldung(schwaerzMeldung(e, flaechen));
+    co_await zukunft::warten(ansicht);
+}
+
 }  // namespace
 
 QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
@@ -113,53 +185,16 @@ QFuture<bool> EditorSchwaerzen::_schwaerzenAnwenden(bool fragen) {
                : QtFuture::makeReadyFuture(std::optional(SchwaerzWahl{}));
     QPointer<QWidget> selbst(_k.dialogEltern());
     auto bearbeitung = _k.bearbeitung();
+    EditorKontext* k = &_k;
     return wahl
         .then(_k.dialogEltern(),
-              [this, selbst, bearbeitung, flaechen](std::optional<SchwaerzWahl> w) -> QFuture<bool> {
+              [k, selbst, bearbeitung, flaechen](std::optional<SchwaerzWahl> w) -> QFuture<bool> {
                   if (!selbst || !w)
                       return QtFuture::makeReadyFuture(false);
                   auto fertig = std::make_shared<bool>(false);
-                  return _k
-                      ._ausfuehren([=, this]() -> QFuture<void> {
-                          return schwaerzen_bearbeitung::schwaerzenAnwenden(*bearbeitung, w->alsBild, w->aussehen)
-                              .then(QCoreApplication::instance(),
-                                    [this, selbst, flaechen, fertig](const SchwaerzErgebnis& e) -> QFuture<void> {
-                                        *fertig = true;
-                                        if (!selbst)
-                                            return zukunft::fertig();
-                                        // The marks are gone from the model: the overlays and the
-                                        // shown pages follow.
-                                        QFuture<void> ansicht = _k._aendern([] {});
-                                        QString text = sprache::trn("{0} Bereich auf {1} geschwärzt|{0} Bereiche auf {1} geschwärzt", flaechen,
-                                                                    {flaechen, sprache::trn("{0} Seite|{0} Seiten", e.seiten.size(), {e.seiten.size()})});
-                                        // What the cut could not take out is only covered: the
-                                        // user must hear of it, not read a plain success.
-                                        if (e.verblieben > 0)
-                                            text += QStringLiteral(" – ") +
-                                                    sprache::trn("{0} Inhalt ließ sich nicht entfernen und liegt nur "
-                                                                 "verdeckt; schwärzen Sie diese Seite als Bild.|{0} "
-                                                                 "Inhalte ließen sich nicht entfernen und liegen nur "
-                                                                 "verdeckt; schwärzen Sie diese Seiten als Bild.",
-                                                                 e.verblieben, {e.verblieben});
-                                        // Pages that had to become pictures are named, with why.
-                                        if (!e.alsBild.isEmpty()) {
-                                            QStringList nummern;
-                                            for (int i : e.alsBild)
-                                                nummern.append(QString::number(i + 1));
-                                            text += QStringLiteral(" – ") +
-                                                    sprache::trn("Seite {0} wurde als Bild geschwärzt: ihr Inhalt "
-                                                                 "(z. B. eingebettete Bilder, Verläufe, Type-3-Schrift "
-                                                                 "oder Zeichenabstände) ließ sich nicht unverändert "
-                                                                 "neu schreiben.|Seiten {0} wurden als Bild "
-                                                                 "geschwärzt: ihr Inhalt (z. B. eingebettete Bilder, "
-                                                                 "Verläufe, Type-3-Schrift oder Zeichenabstände) ließ "
-                                                                 "sich nicht unverändert neu schreiben.",
-                                                                 nummern.size(), {nummern.join(QStringLiteral(", "))});
-                                        }
-                                        _k._meldung(text);
-                                        return ansicht;
-                                    })
-                              .unwrap();
+                  return k
+                      ->_ausfuehren([=]() -> QFuture<void> {
+                          return schwaerzenLauf(k, selbst, bearbeitung, *w, flaechen, fertig);
                       })
                       .then([fertig](bool ok) { return ok && *fertig; });
               })

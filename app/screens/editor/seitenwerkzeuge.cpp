@@ -9,6 +9,7 @@
 #include "data/dokument/umschreiben/umschreiben.h"
 #include "data/engine/anmerkungen_schreiben.h"
 #include "data/erkennung/ocr.h"
+#include "data/umwandlung/dokument_erkennung.h"
 #include "l10n/formen.h"
 #include "l10n/sprache.h"
 #include "plattform/zukunft.h"
@@ -145,6 +146,27 @@ QString geradeMeldung(const gerade_richten::GeradeLauf& lauf, int gepruefte) {
     return normale == 0 ? haupt : haupt + QStringLiteral(". ") + normaleText;
 }
 
+// Recognises the text of the straightened pages, one after the other.
+zukunft::Ablauf<void> geradeErkennen(std::shared_ptr<PdfBearbeitung> b, QList<gerade_richten::GeradeSeite> neu,
+                                     std::shared_ptr<TextErkenner> erkenner,
+                                     std::function<void(const QString&)> melden) {
+    for (int i = 0; i < neu.size(); ++i) {
+        melden(sprache::tr("Texterkennung Seite {0} von {1} …", {i + 1, static_cast<int>(neu.size())}));
+        const SeitenEintragPtr eintrag = b->eintraege().value(neu[i].seite);
+        const QuellSeitePtr seite = eintrag ? eintrag->seite : QuellSeitePtr();
+        if (!seite || !seite->dokument())
+            continue;
+        // The rebuilt page comes from a file of pictures without a
+        // turn of its own: the whole turn is the view's.
+        QFuture<QList<OcrZeile>> zeilenF =
+            ocr::seiteErkennen(seite->dokument()->handle(), seite->nummer() - 1,
+                               SeitenLage{seite->breite(), seite->hoehe(), seite->drehung()}, seite->drehung(),
+                               erkenner);
+        const QList<OcrZeile> zeilen = co_await zukunft::warten(zeilenF);
+        anmerkungs_bearbeitung::ocrSetzen(*b, seite, zeilen);
+    }
+}
+
 // Deskews the pages and, when asked, recognises the text of those that
 // were rebuilt; the recogniser is released on every path.
 zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std::shared_ptr<PdfBearbeitung> b,
@@ -161,36 +183,17 @@ zukunft::Ablauf<void> geradeLauf(EditorKontext* k, QPointer<QWidget> selbst, std
     const QList<gerade_richten::GeradeSeite>& neu = lauf.seiten;
     if (erkennen && !neu.isEmpty() && ocr::texterkennungErstellen) {
         const std::shared_ptr<TextErkenner> erkenner = ocr::texterkennungErstellen();
-        std::exception_ptr fehler;
+        const QList<gerade_richten::GeradeSeite> gerichtet = neu;
+        QFuture<void> erkannt = dokument_erkennung::mitFreigabe(erkenner, [=] {
+            return QFuture<void>(geradeErkennen(b, gerichtet, erkenner, melden));
+        });
         try {
-            for (int i = 0; i < neu.size(); ++i) {
-                melden(sprache::tr("Texterkennung Seite {0} von {1} …", {i + 1, static_cast<int>(neu.size())}));
-                const SeitenEintragPtr eintrag = b->eintraege().value(neu[i].seite);
-                const QuellSeitePtr seite = eintrag ? eintrag->seite : QuellSeitePtr();
-                if (!seite || !seite->dokument())
-                    continue;
-                // The rebuilt page comes from a file of pictures without a
-                // turn of its own: the whole turn is the view's.
-                QFuture<QList<OcrZeile>> zeilenF =
-                    ocr::seiteErkennen(seite->dokument()->handle(), seite->nummer() - 1,
-                                       SeitenLage{seite->breite(), seite->hoehe(), seite->drehung()},
-                                       seite->drehung(), erkenner);
-                const QList<OcrZeile> zeilen = co_await zukunft::warten(zeilenF);
-                anmerkungs_bearbeitung::ocrSetzen(*b, seite, zeilen);
-            }
+            co_await zukunft::warten(erkannt);
         } catch (...) {
-            fehler = std::current_exception();
-        }
-        QFuture<void> zu = erkenner->schliessen();
-        try {
-            co_await zukunft::warten(zu);
-        } catch (...) {
-        }
-        // The straightened pages stay and are shown; the failure is reported.
-        if (fehler) {
+            // The straightened pages stay and are shown; the failure is reported.
             if (selbst)
                 k->_aendern([] {});
-            std::rethrow_exception(fehler);
+            throw;
         }
     }
     if (!selbst)

@@ -97,6 +97,40 @@ TEST(NeueTexteSchriften, JapanischInJedemWegInEinerSchriftMitDenZeichen) {
     Sprache::setzeGewaehlt(sprache);
 }
 
+// A text no installed font sets alone, Latin beside Japanese: each part in
+// a font that has it, one after the other on the line, nothing left out.
+TEST(NeueTexteSchriften, LateinNebenJapanischAlsSeitentextUndTabelle) {
+    if (!SchriftDateien::system().mitZeichen({U'日', U'本'}))
+        GTEST_SKIP() << "no installed TrueType font with Japanese characters (fonts-droid-fallback)";
+    const QString text = QStringLiteral("Geheim 日本語");
+    const struct Fall {
+        const char* name;
+        std::function<void(PdfBearbeitung&)> setzen;
+    } faelle[] = {
+        {"Seitentext",
+         [&](PdfBearbeitung& m) {
+             anmerkungs_bearbeitung::seitenTextHinzufuegen(
+                 m, 0, std::make_shared<const SeitenText>(SeitenText{.position = {60, 400}, .text = text}));
+         }},
+        {"Tabelle",
+         [&](PdfBearbeitung& m) {
+             anmerkungs_bearbeitung::seitenTexteHinzufuegen(
+                 m, 0, tabelle::tabelleAlsSeitenTexte({60, 500, 360, 560}, {.zellen = {{"Kopf", text}}}));
+         }},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const auto m = test::warteAuf(dokument_laden::oeffnen(
+            test::pdfAusSeiten({{.inhalt = test::textInhalt("Hallo", 50, 700)}}), "gemischt.pdf"));
+        fall.setzen(*m);
+        const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+        EXPECT_TRUE(s.ohneZeichen.isEmpty()) << s.ohneZeichen.join(" | ").toStdString();
+        const QString gelesen = test::pdftotext(s.pdf).first;
+        EXPECT_TRUE(gelesen.contains(text)) << gelesen.toStdString();
+        test::warteAuf(m->dispose());
+    }
+}
+
 // Free texts, text boxes and callouts in Cyrillic, Hungarian and with a
 // symbol, saved as annotations (not flattened): their appearance sets the
 // text in an embedded installed font that has the characters, so a reader

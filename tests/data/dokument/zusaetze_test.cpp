@@ -8,6 +8,7 @@
 #include "data/dokument/seiten/seiten_bearbeitung.h"
 #include "data/dokument/speichern/dokument_speichern.h"
 #include "data/dokument/struktur/lesezeichen_bearbeitung.h"
+#include "data/seitentext/schrift_stil.h"
 #include "gemeinsam/engine_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
 #include "gemeinsam/testhilfe.h"
@@ -198,6 +199,39 @@ TEST(Zusaetze, SeitenzahlenImHandbuchAuchAufGedrehterUndZugeschnittenerSeite) {
     EXPECT_NEAR(anders.center().x(), 421, 3);
     EXPECT_NEAR(mit.height() - anders.bottom(), 28, 4);
     EXPECT_TRUE(zeile(woerter(gespeichert, 5), "Seite 5 von 46"));
+}
+
+// A text no installed font sets alone (Latin beside Japanese): each part
+// goes in a font that has it, the line stays centred and nothing is left
+// out, also on a turned page and in the watermark.
+TEST(Zusaetze, LateinNebenJapanischInZweiSchriften) {
+    if (!SchriftDateien::system().mitZeichen({U'日', U'本'}))
+        GTEST_SKIP() << "no installed TrueType font with Japanese characters (fonts-droid-fallback)";
+    auto m = test::warteAuf(dokument_laden::oeffnen(
+        test::pdfAusSeiten({{.inhalt = test::textInhalt("Hallo", 50, 700)},
+                            {.drehung = 90, .inhalt = test::textInhalt("Hallo", 50, 700)}}),
+        "gemischt.pdf"));
+    seiten_bearbeitung::zusatzSetzen(*m, zusatz(ZusatzLage::untenMitte, QStringLiteral("Geheim 日本語 {seite}")));
+    SeitenZusatz wasserzeichen = zusatz(ZusatzLage::mitte, QStringLiteral("Entwurf 草案"));
+    wasserzeichen.groesse = 40;
+    seiten_bearbeitung::zusatzSetzen(*m, wasserzeichen);
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*m, true, false));
+    test::warteAuf(m->dispose());
+
+    EXPECT_TRUE(s.ohneZeichen.isEmpty()) << s.ohneZeichen.join(" | ").toStdString();
+    const QString schriften = QString::fromUtf8(test::programmAusgabe("pdffonts", {}, s.pdf));
+    EXPECT_TRUE(schriften.contains("DroidSansFallback")) << schriften.toStdString();
+    for (const int seite : {1, 2}) {
+        SCOPED_TRACE(seite);
+        const QString text =
+            test::programmAusgabe("pdftotext", {"-f", QString::number(seite), "-l", QString::number(seite), "DATEI", "-"},
+                                  s.pdf);
+        for (const char* teil : {"Geheim", "日本語", "Entwurf", "草案"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(teil))) << teil << " in " << text.toStdString();
+    }
+    const auto fuss = zeile(woerter(s.pdf, 1), QStringLiteral("Geheim 日本語 1"));
+    ASSERT_TRUE(fuss) << "the parts follow each other on one line";
+    EXPECT_NEAR((fuss->x0 + fuss->x1) / 2, 595.0 / 2, 3.0);
 }
 
 TEST(Zusaetze, GerasterteSchwaerzungZaehltDieSeiteImGanzenDokument) {
