@@ -233,6 +233,43 @@ TEST_F(PdfEditorSignierenTest, VorhandeneSignaturBleibtOderWirdErfragt) {
     EXPECT_EQ(lesen(pfad), erst);
 }
 
+// A file whose last section cannot be followed takes no update of its
+// own: the signature goes on the file the save writes anew, which the user
+// agreed to, and both readers take it.
+TEST_F(PdfEditorSignierenTest, BeschaedigterLetzterNachtragWirdNeuGeschriebenSigniert) {
+    const Pfx pfx = Pfx::lesen(idBytes(), "geheim");
+    signatur::SignaturAngaben a;
+    a.name = "Erste";
+    const signatur::SignaturVorbereitung v = signatur::signaturVorbereiten(test::pdfMitSeiten({"1", "2"}), a);
+    QByteArray kaputt = v.einsetzen(cms::cmsSignieren(v.zuSignieren(), pfx, false));
+    kaputt[kaputt.lastIndexOf("startxref\n") + 10] = '9';
+    const QString pfad = test::dateiSchreiben(ordner.path(), "Vertrag.pdf", kaputt);
+    starten(kaputt, pfad);
+    ASSERT_FALSE(dokument_speichern::speichernHaengtAn(*bearbeitung));
+    test::WaehlerAttrappe waehler;
+    const QString ziel = ordner.filePath("neu.pdf");
+    waehler.speichernAntworten = {ziel};
+
+    menueWaehlen(QStringLiteral("signieren"));
+    QDialog* frage = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (frage = editorDialog("signaturen_frage")) != nullptr; }));
+    dialogKlicken(frage, "signaturen_brechen");
+    test::ereignisseAbarbeiten();
+    QDialog* d = nullptr;
+    ASSERT_TRUE(test::warteBis([&] { return (d = test::offenerDialog(QStringLiteral("signieren"))) != nullptr; }));
+    test::element<QLineEdit>(d, "pfx_kennwort")->setText("geheim");
+    test::element<QAbstractButton>(d, "signatur_sichtbar")->click();
+    test::ereignisseAbarbeiten();
+    test::element<QPushButton>(d, "signieren_ok")->click();
+    ASSERT_TRUE(test::warteBis([&] { return meldung() == "Signiert von Erika Muster und gespeichert"; }))
+        << meldung().toStdString();
+    const QString bericht = pdfsig(ziel);
+    EXPECT_EQ(bericht.count("Signature is Valid"), 1) << bericht.toStdString();
+    EXPECT_TRUE(bericht.contains("Total document signed")) << bericht.toStdString();
+    EXPECT_EQ(test::qpdfPruefen(lesen(ziel)).first, 0) << test::qpdfPruefen(lesen(ziel)).second.toStdString();
+    EXPECT_EQ(lesen(pfad), kaputt);
+}
+
 // The timestamp service refuses: the signing dialog comes back with the
 // reason above it and everything chosen and typed as it was; without the
 // timestamp the same choice signs.

@@ -44,9 +44,11 @@ struct SignierAuftrag {
 
 // The file the unchanged document is: the one at its path (a save since
 // opening wrote it there), else the bytes it was opened from. None for a
-// document with unsaved changes or whose file cannot be read.
+// document with unsaved changes or whose file cannot be read, and for a
+// file that takes no update of its own (a damaged last section): its save
+// writes it anew, as the user agreed to before signing.
 std::optional<QByteArray> eigeneDatei(const PdfBearbeitung& b) {
-    if (b.ungespeichert())
+    if (b.ungespeichert() || !dokument_speichern::speichernHaengtAn(b))
         return std::nullopt;
     if (const std::optional<QString>& pfad = b.pfad()) {
         QFile datei(*pfad);
