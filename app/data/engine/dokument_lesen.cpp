@@ -290,6 +290,13 @@ AnhangPtr anhangLesen(FPDF_ATTACHMENT anhang, std::optional<int> seite, const An
                                                      .zuGross = true,
                                                      .quelle = quelle});
     std::optional<QByteArray> daten = _anhangDateiLesen(anhang);
+    // The engine hands out the still packed stream of a file that unpacks
+    // to nothing; without a checksum to tell it apart, the size the object
+    // reader counted does. Those bytes would go back into the file as its
+    // content at the next save that writes the attachments.
+    if (daten && v && v->strom && plan && v->groesse >= 0 && daten->size() != v->groesse)
+        if (std::optional<QByteArray> entpackt = stromInhalt(*plan->objekte, *v->strom, std::min(maxAnhang, rest)))
+            daten = std::move(entpackt);
     if (!daten && v && v->strom && plan)
         daten = stromInhalt(*plan->objekte, *v->strom, std::min(maxAnhang, rest));
     if (!daten)

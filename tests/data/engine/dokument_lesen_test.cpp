@@ -123,6 +123,25 @@ TEST(DokumentLesen, AnhaengeDesDokumentsUndDerDateianmerkungen) {
     EXPECT_EQ(beschreibe(test::warte(as::anhaengeLesen(gs.quelle(), {}))), QStringList{"daten.csv|a;b\n1;2\n||-"});
 }
 
+// A named file that unpacks to nothing, stored packed and without a
+// checksum: the engine gives its packed bytes, which a save that writes the
+// attachments back would store as the file.
+TEST(DokumentLesen, GepackteLeereDateiOhnePruefsummeBleibtLeer) {
+    // Deflated nothing, as zlib writes it.
+    const QByteArray leer = QByteArray::fromHex("789c030000000001");
+    const QByteArray pdf = vierSeiten(
+        {{}, {}, {}, {}},
+        {"<< /Names [(a) 9 0 R] >>", "<< /Type /Filespec /F (leer.txt) /EF << /F 10 0 R >> >>",
+         "<< /Type /EmbeddedFile /Filter /FlateDecode /Length " + QByteArray::number(leer.size()) + " >>\nstream\n" +
+             leer + "\nendstream"},
+        "/Names << /EmbeddedFiles 8 0 R >>");
+    test::OffenesDokument dokument(pdf);
+    const QList<AnhangPtr> anhaenge = test::warte(as::anhaengeLesen(dokument.quelle(), {}, pdf));
+    ASSERT_EQ(anhaenge.size(), 1);
+    EXPECT_EQ(anhaenge[0]->name, "leer.txt");
+    EXPECT_TRUE(anhaenge[0]->daten.isEmpty()) << anhaenge[0]->daten.toHex().toStdString();
+}
+
 TEST(DokumentLesen, BeschreibungDerDateiangabeWieAndereProgrammeSieSchreiben) {
     // /Desc stands in the file specification, of an embedded file and of a
     // file-attachment annotation.
