@@ -374,6 +374,26 @@ TEST_F(PdfEditorEbenenTest, GetippterWertHaeltSichAnDieHoechstlaenge) {
     EXPECT_EQ(meldung(), "„Notiz“ nimmt höchstens 2 Zeichen auf, der Wert wurde gekürzt");
 }
 
+// A character beyond 16 bits (an emoji) cannot be written into a field on
+// saving: the value would make every save fail. It is left out when the
+// value is taken, with a word to the user.
+TEST_F(PdfEditorEbenenTest, GetippterWertOhneZeichenDieDasSpeichernVerweigert) {
+    starten(1);
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, textfeld("Name", {100, 700, 250, 720}));
+    editor->steuerung().modusSetzen(Modus::formular);
+    QTest::mouseClick(ebene(0), Qt::LeftButton, {}, ebene(0)->zuBildschirm({150, 710}).toPoint());
+    ASSERT_TRUE(test::warteBis([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "feld_eingabe";
+    }));
+    // Typed as one input event, as an input method or a paste hands it over.
+    QKeyEvent eingabe(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("A\U0001F600 Ωλ中"));
+    QApplication::sendEvent(QApplication::focusWidget(), &eingabe);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::warteBis([&] { return !bearbeitung->eintraege()[0]->felder[0]->wert.isEmpty(); }));
+    EXPECT_EQ(bearbeitung->eintraege()[0]->felder[0]->wert, QStringLiteral("A Ωλ中"));
+    EXPECT_EQ(meldung(), "„Name“ nimmt keine Zeichen wie Emojis auf, sie wurden entfernt");
+}
+
 TEST_F(PdfEditorEbenenTest, FeldDessenSeiteAusDemBildGehtBehaeltDenWert) {
     starten(4);
     formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, textfeld("Name", {100, 700, 250, 720}));

@@ -635,15 +635,34 @@ QFuture<void> EditorFormular::_feldWertBearbeiten(int seite, const FormFeldZeige
         });
 }
 
+namespace {
+
+// The value without the characters beyond 16 bits (emoji and the like):
+// the engine that writes field values on saving keeps 16 bits of each
+// character and refuses such a value, so it could never be saved.
+QString ohneZeichenUeber16Bit(const QString& wert) {
+    QString ergebnis;
+    ergebnis.reserve(wert.size());
+    for (const QChar c : wert)
+        if (!c.isSurrogate())
+            ergebnis.append(c);
+    return ergebnis;
+}
+
+} // namespace
+
 void EditorFormular::_getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) {
     // The file holds no more than the field's limit: a longer value would
     // be cut on saving without a word.
-    const QString begrenzt = formular::wertBegrenzt(*feld, wert);
+    const QString schreibbar = ohneZeichenUeber16Bit(wert);
+    const QString begrenzt = formular::wertBegrenzt(*feld, schreibbar);
     if (begrenzt != feld->wert &&
         zukunft::gescheitert(
             _k._aendern([&] { formular_bearbeitung::feldWerteSetzen(_k._b(), {{feld->name, begrenzt}}); })))
         return;
-    if (begrenzt != wert)
+    if (schreibbar != wert)
+        _k._meldung(sprache::tr("„{0}“ nimmt keine Zeichen wie Emojis auf, sie wurden entfernt", {feld->name}));
+    else if (begrenzt != wert)
         _k._meldung(sprache::tr("„{0}“ nimmt höchstens {1} Zeichen auf, der Wert wurde gekürzt",
                                 {feld->name, feld->maxLaenge}));
 }
