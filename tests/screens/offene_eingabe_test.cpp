@@ -133,6 +133,10 @@ public:
     }
     // Opens "Name" in place and types the new value, leaving it open.
     void eintippen() {
+        // The box takes the focus only in the active window: a menu or
+        // question of the step before may still hold it on a busy machine.
+        fenster.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
         ASSERT_NO_FATAL_FAILURE(tippen(QStringLiteral("Name")));
         QLineEdit* box = nullptr;
         ASSERT_TRUE(test::warteBis([&] {
