@@ -6,6 +6,7 @@
 #include "data/dokument/dokument_laden.h"
 #include "data/dokument/formular/formular_bearbeitung.h"
 #include "data/dokument/pdf_bearbeitung.h"
+#include "data/dokument/speichern/dokument_speichern.h"
 #include "data/formular/formular_austausch.h"
 #include "gemeinsam/editor_hilfe.h"
 #include "gemeinsam/pdf_bauen.h"
@@ -311,6 +312,47 @@ TEST_F(PdfEditorFormularTest, ImporteHaltenDieHoechstlaengeEin) {
     EXPECT_TRUE(sichtbareMeldung().endsWith(
         ". Auf die Höchstlänge des Feldes gekürzt: Rechnung_1.pdf: PLZ; Rechnung_2.pdf: Ort"))
         << sichtbareMeldung().toStdString();
+}
+
+// Characters beyond 16 bits (an emoji) cannot be written into a field by
+// the engine: an imported value or a CSV cell holding one is taken without
+// them and named, so that the save and every copy still succeed.
+TEST_F(PdfEditorFormularTest, ImporteOhneZeichenDieDasSpeichernVerweigert) {
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Name", FeldTyp::text, {}, 600));
+    formular_bearbeitung::feldHinzufuegen(*bearbeitung, 0, feld("Ort", FeldTyp::text, {}, 650));
+    editorStarten();
+    test::WaehlerAttrappe waehler;
+    QTemporaryDir ordner;
+
+    QFile xfdf(ordner.filePath("ein.xfdf"));
+    ASSERT_TRUE(xfdf.open(QIODevice::WriteOnly));
+    xfdf.write(formular::xfdfSchreiben({{"Name", QString::fromUtf8("Anna 😀 Ωλ中")}, {"Ort", "Bonn"}}, "a.pdf").toUtf8());
+    xfdf.close();
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(xfdf.fileName())};
+    befehl("formular_importieren");
+    ASSERT_TRUE(meldungIst("2 von 2 Werten übernommen. Ohne Zeichen wie Emojis übernommen: Name"))
+        << sichtbareMeldung().toStdString();
+    const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*bearbeitung, true, false));
+    QMap<QString, QString> werte;
+    for (const SeitenFeld& sf : formular_bearbeitung::alleFelder(*bearbeitung))
+        werte.insert(sf.feld->name, sf.feld->wert);
+    EXPECT_EQ(werte.value("Name"), QString::fromUtf8("Anna  Ωλ中"));
+    EXPECT_TRUE(QString::fromUtf8(test::programmAusgabe("qpdf", {"--json", "DATEI"}, s.pdf)).contains("Bonn"));
+
+    QFile csv(ordner.filePath("daten.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("Name;Ort\r\nBerta \xF0\x9F\x98\x80;Ulm\r\nCarl;Köln\r\n");
+    csv.close();
+    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(csv.fileName())};
+    const QString ausgabe = ordner.filePath("aus");
+    QDir().mkpath(ausgabe);
+    waehler.ordnerAntworten << ausgabe;
+    befehl("formular_csv");
+    ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung().startsWith("2 Formulare gespeichert: "); }))
+        << sichtbareMeldung().toStdString();
+    EXPECT_TRUE(sichtbareMeldung().contains(". Ohne Zeichen wie Emojis übernommen: "))
+        << sichtbareMeldung().toStdString();
+    EXPECT_EQ(QDir(ausgabe).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(PdfEditorFormularTest, TabReihenfolgeUndRechenfolge) {

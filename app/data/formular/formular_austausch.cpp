@@ -290,6 +290,26 @@ QStringList werteBegrenzen(QMap<QString, QString>& werte, const QList<FormFeldZe
     return namen;
 }
 
+QString ohneZeichenUeber16Bit(const QString& wert) {
+    if (std::none_of(wert.begin(), wert.end(), [](QChar c) { return c.isSurrogate(); }))
+        return wert;
+    QString ergebnis = wert;
+    ergebnis.removeIf([](QChar c) { return c.isSurrogate(); });
+    return ergebnis;
+}
+
+QStringList werteOhneZeichenUeber16Bit(QMap<QString, QString>& werte) {
+    QStringList namen;
+    for (auto it = werte.begin(); it != werte.end(); ++it) {
+        QString schreibbar = ohneZeichenUeber16Bit(it.value());
+        if (schreibbar.size() == it.value().size())
+            continue;
+        it.value() = std::move(schreibbar);
+        namen.append(it.key());
+    }
+    return namen;
+}
+
 QMap<QString, QString> xfdfLesen(const QString& text) {
     // One pass over the document. A `field` takes part when its parent is
     // a `fields` element (its name starts fresh) or a `field` that takes

@@ -83,6 +83,14 @@ QMap<QString, QString> csvWerteFuerFelder(const CsvZeile& zeile, const QList<For
 // the name); the names whose value was cut, in name order.
 QStringList werteBegrenzen(QMap<QString, QString>& werte, const QList<FormFeldZeiger>& felder);
 
+// A value without the characters beyond 16 bits (emoji and the like): the
+// engine that writes field values keeps 16 bits of each character and
+// refuses such a value, so it could never be saved.
+QString ohneZeichenUeber16Bit(const QString& wert);
+// The same for every value; the names whose value lost characters, in
+// name order.
+QStringList werteOhneZeichenUeber16Bit(QMap<QString, QString>& werte);
+
 // Field values from an XFDF text: every `fields` element's nested `field`
 // elements, names joined by "." and the text of each `value` child as it
 // stands. Elements are matched by local name. FormatFehler for text that is

@@ -54,6 +54,15 @@ QString gekuerztSatz(const QStringList& eintraege, const QString& trenner) {
            sprache::tr("Auf die Höchstlänge des Feldes gekürzt: {0}", {sprache::aufzaehlung(eintraege, 8, trenner)});
 }
 
+// The sentence naming values that lost characters the file cannot hold
+// (emoji); empty when there are none.
+QString ohneZeichenSatz(const QStringList& eintraege, const QString& trenner) {
+    if (eintraege.isEmpty())
+        return {};
+    return QStringLiteral(". ") +
+           sprache::tr("Ohne Zeichen wie Emojis übernommen: {0}", {sprache::aufzaehlung(eintraege, 8, trenner)});
+}
+
 constexpr int automatischSeiten = 30;
 
 // The sentence that follows a recognition's message when pages held too
@@ -291,6 +300,7 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                 // The file holds no more than a field's limit: a longer
                 // value is cut here, where the user is told.
                 const QStringList gekuerzt = formular::werteBegrenzen(gelesen, felder);
+                const QStringList ohneZeichen = formular::werteOhneZeichenUeber16Bit(gelesen);
                 formular_rechnen::FeldWerte werte;
                 for (auto it = gelesen.cbegin(); it != gelesen.cend(); ++it)
                     if (namen.contains(it.key()))
@@ -304,7 +314,8 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                 "{0} von {1} Werten übernommen{2}",
                                 {genommen, alle,
                                  genommen < alle ? sprache::tr(" (übrige Felder gibt es hier nicht)") : QString()}) +
-                            gekuerztSatz(gekuerzt, QStringLiteral(", ")));
+                            gekuerztSatz(gekuerzt, QStringLiteral(", ")) +
+                            ohneZeichenSatz(ohneZeichen, QStringLiteral(", ")));
             });
     case FormularAktion::ausCsv: {
         if (!formular_bearbeitung::hatFormular(_k._b())) {
@@ -341,14 +352,19 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                       _k._meldung(sprache::tr("Formular {0} von {1} …", {fertig + 1, gesamt}));
                               };
                               auto gekuerzt = std::make_shared<QStringList>();
+                              auto ohneZeichen = std::make_shared<QStringList>();
                               auto unvollstaendig = std::make_shared<QStringList>();
                               return formular_kopien::formulareAusCsv(bearbeitung, zeilen, basis, fortschritt)
                                   .then(app,
-                                        [gekuerzt, unvollstaendig](const CsvFormulare& kopien) {
+                                        [gekuerzt, ohneZeichen, unvollstaendig](const CsvFormulare& kopien) {
                                             for (qsizetype i = 0; i < kopien.dateien.size(); ++i) {
                                                 if (!kopien.gekuerzt.value(i).isEmpty())
                                                     gekuerzt->append(kopien.dateien[i].name + QStringLiteral(": ") +
                                                                      kopien.gekuerzt[i].join(QStringLiteral(", ")));
+                                                if (!kopien.ohneZeichen.value(i).isEmpty())
+                                                    ohneZeichen->append(
+                                                        kopien.dateien[i].name + QStringLiteral(": ") +
+                                                        kopien.ohneZeichen[i].join(QStringLiteral(", ")));
                                                 // A copy without some part must not pass as complete.
                                                 if (!kopien.uebersprungen.value(i).isEmpty())
                                                     unvollstaendig->append(
@@ -361,13 +377,14 @@ QFuture<void> EditorFormular::_formularAktion(FormularAktion aktion) {
                                                 });
                                         })
                                   .unwrap()
-                                  .then(app, [this, selbst, gekuerzt, unvollstaendig](
+                                  .then(app, [this, selbst, gekuerzt, ohneZeichen, unvollstaendig](
                                                  std::pair<qsizetype, std::optional<QString>> ergebnis) {
                                       if (selbst && ergebnis.second)
                                           _k._meldung(
                                               sprache::tr("{0} Formulare gespeichert: {1}",
                                                           {ergebnis.first, *ergebnis.second}) +
                                               gekuerztSatz(*gekuerzt, QStringLiteral("; ")) +
+                                              ohneZeichenSatz(*ohneZeichen, QStringLiteral("; ")) +
                                               (unvollstaendig->isEmpty()
                                                    ? QString()
                                                    : QStringLiteral(". ") +
@@ -635,26 +652,11 @@ QFuture<void> EditorFormular::_feldWertBearbeiten(int seite, const FormFeldZeige
         });
 }
 
-namespace {
-
-// The value without the characters beyond 16 bits (emoji and the like):
-// the engine that writes field values on saving keeps 16 bits of each
-// character and refuses such a value, so it could never be saved.
-QString ohneZeichenUeber16Bit(const QString& wert) {
-    QString ergebnis;
-    ergebnis.reserve(wert.size());
-    for (const QChar c : wert)
-        if (!c.isSurrogate())
-            ergebnis.append(c);
-    return ergebnis;
-}
-
-} // namespace
 
 void EditorFormular::_getipptenWertSetzen(const FormFeldZeiger& feld, const QString& wert) {
     // The file holds no more than the field's limit: a longer value would
     // be cut on saving without a word.
-    const QString schreibbar = ohneZeichenUeber16Bit(wert);
+    const QString schreibbar = formular::ohneZeichenUeber16Bit(wert);
     const QString begrenzt = formular::wertBegrenzt(*feld, schreibbar);
     if (begrenzt != feld->wert &&
         zukunft::gescheitert(

@@ -27,6 +27,7 @@ zukunft::Ablauf<CsvFormulare> ausCsv(std::shared_ptr<PdfBearbeitung> b, QList<Cs
         formular_rechnen::FeldWerte werte;
         QMap<QString, QString> zeilenWerte = formular::csvWerteFuerFelder(zeilen.at(i), alle);
         kopien.gekuerzt.append(formular::werteBegrenzen(zeilenWerte, alle));
+        kopien.ohneZeichen.append(formular::werteOhneZeichenUeber16Bit(zeilenWerte));
         for (auto it = zeilenWerte.cbegin(); it != zeilenWerte.cend(); ++it)
             werte.insert(it.key(), it.value());
         const QList<SeitenEintragPtr> gefuellt = formular_bearbeitung::mitFeldWerten(vorlage, werte, rechenfolge);

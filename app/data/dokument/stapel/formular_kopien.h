@@ -23,6 +23,8 @@ namespace velmor {
 struct CsvFormulare {
     QList<BenannteDatei> dateien;
     QList<QStringList> gekuerzt;
+    // Per copy, the fields whose value lost characters the file cannot hold.
+    QList<QStringList> ohneZeichen{};
     // Per copy, the save passes that could not write their part (their
     // names as shown to the user): such a copy is readable but incomplete.
     QList<QStringList> uebersprungen{};
