@@ -62,6 +62,20 @@ protected:
                 return b.aktion();
         ADD_FAILURE() << "no command " << id.toStdString();
     }
+    // Fills copies from a CSV text through the command, answering the file
+    // and the folder; the folder the copies went to.
+    QString csvKopien(test::WaehlerAttrappe& waehler, const QTemporaryDir& ordner, const QByteArray& inhalt) {
+        QFile csv(ordner.filePath("daten.csv"));
+        EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(inhalt);
+        csv.close();
+        waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(csv.fileName())};
+        const QString ausgabe = ordner.filePath("aus");
+        QDir().mkpath(ausgabe);
+        waehler.ordnerAntworten << ausgabe;
+        befehl("formular_csv");
+        return ausgabe;
+    }
     // A recogniser that finds the given fields on the page indices.
     void erkenner(QMap<int, QList<FormFeldZeiger>> funde) {
         pdfEditorDienste().formularErkennen = [funde, this](std::shared_ptr<PdfBearbeitung>, int seite) {
@@ -298,15 +312,7 @@ TEST_F(PdfEditorFormularTest, ImporteHaltenDieHoechstlaengeEin) {
     EXPECT_EQ(werte, (QMap<QString, QString>{{"PLZ", "53111"}, {"Ort", "Köl"}, {"Name", "Berta Beispielname"}}));
 
     // CSV copies: the cut values named with the copy they stand in.
-    QFile csv(ordner.filePath("daten.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("PLZ;Ort\r\n531110;Ulm\r\n53111;Bonn\r\n1;2\r\n");
-    csv.close();
-    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(csv.fileName())};
-    const QString ausgabe = ordner.filePath("aus");
-    QDir().mkpath(ausgabe);
-    waehler.ordnerAntworten << ausgabe;
-    befehl("formular_csv");
+    csvKopien(waehler, ordner, "PLZ;Ort\r\n531110;Ulm\r\n53111;Bonn\r\n1;2\r\n");
     ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung().startsWith("3 Formulare gespeichert: "); }))
         << sichtbareMeldung().toStdString();
     EXPECT_TRUE(sichtbareMeldung().endsWith(
@@ -339,15 +345,7 @@ TEST_F(PdfEditorFormularTest, ImporteOhneZeichenDieDasSpeichernVerweigert) {
     EXPECT_EQ(werte.value("Name"), QString::fromUtf8("Anna  Ωλ中"));
     EXPECT_TRUE(QString::fromUtf8(test::programmAusgabe("qpdf", {"--json", "DATEI"}, s.pdf)).contains("Bonn"));
 
-    QFile csv(ordner.filePath("daten.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("Name;Ort\r\nBerta \xF0\x9F\x98\x80;Ulm\r\nCarl;Köln\r\n");
-    csv.close();
-    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(csv.fileName())};
-    const QString ausgabe = ordner.filePath("aus");
-    QDir().mkpath(ausgabe);
-    waehler.ordnerAntworten << ausgabe;
-    befehl("formular_csv");
+    const QString ausgabe = csvKopien(waehler, ordner, "Name;Ort\r\nBerta \xF0\x9F\x98\x80;Ulm\r\nCarl;Köln\r\n");
     ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung().startsWith("2 Formulare gespeichert: "); }))
         << sichtbareMeldung().toStdString();
     EXPECT_TRUE(sichtbareMeldung().contains(". Ohne Zeichen wie Emojis übernommen: "))
