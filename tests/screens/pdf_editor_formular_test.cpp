@@ -62,6 +62,15 @@ protected:
                 return b.aktion();
         ADD_FAILURE() << "no command " << id.toStdString();
     }
+    // Imports the values through the command as an XFDF file.
+    void xfdfImport(test::WaehlerAttrappe& waehler, const QTemporaryDir& ordner, const FeldWertListe& werte) {
+        QFile xfdf(ordner.filePath("ein.xfdf"));
+        EXPECT_TRUE(xfdf.open(QIODevice::WriteOnly));
+        xfdf.write(formular::xfdfSchreiben(werte, "a.pdf").toUtf8());
+        xfdf.close();
+        waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(xfdf.fileName())};
+        befehl("formular_importieren");
+    }
     // Fills copies from a CSV text through the command, answering the file
     // and the folder; the folder the copies went to.
     QString csvKopien(test::WaehlerAttrappe& waehler, const QTemporaryDir& ordner, const QByteArray& inhalt) {
@@ -297,13 +306,7 @@ TEST_F(PdfEditorFormularTest, ImporteHaltenDieHoechstlaengeEin) {
     test::WaehlerAttrappe waehler;
     QTemporaryDir ordner;
 
-    QFile xfdf(ordner.filePath("ein.xfdf"));
-    ASSERT_TRUE(xfdf.open(QIODevice::WriteOnly));
-    xfdf.write(formular::xfdfSchreiben({{"PLZ", "531110"}, {"Ort", "Köln"}, {"Name", "Berta Beispielname"}}, "a.pdf")
-                   .toUtf8());
-    xfdf.close();
-    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(xfdf.fileName())};
-    befehl("formular_importieren");
+    xfdfImport(waehler, ordner, {{"PLZ", "531110"}, {"Ort", "Köln"}, {"Name", "Berta Beispielname"}});
     ASSERT_TRUE(meldungIst("3 von 3 Werten übernommen. Auf die Höchstlänge des Feldes gekürzt: Ort, PLZ"))
         << sichtbareMeldung().toStdString();
     QMap<QString, QString> werte;
@@ -330,12 +333,7 @@ TEST_F(PdfEditorFormularTest, ImporteOhneZeichenDieDasSpeichernVerweigert) {
     test::WaehlerAttrappe waehler;
     QTemporaryDir ordner;
 
-    QFile xfdf(ordner.filePath("ein.xfdf"));
-    ASSERT_TRUE(xfdf.open(QIODevice::WriteOnly));
-    xfdf.write(formular::xfdfSchreiben({{"Name", QString::fromUtf8("Anna 😀 Ωλ中")}, {"Ort", "Bonn"}}, "a.pdf").toUtf8());
-    xfdf.close();
-    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(xfdf.fileName())};
-    befehl("formular_importieren");
+    xfdfImport(waehler, ordner, {{"Name", QString::fromUtf8("Anna 😀 Ωλ中")}, {"Ort", "Bonn"}});
     ASSERT_TRUE(meldungIst("2 von 2 Werten übernommen. Ohne Zeichen wie Emojis übernommen: Name"))
         << sichtbareMeldung().toStdString();
     const SpeicherErgebnis s = test::warteAuf(dokument_speichern::speichern(*bearbeitung, true, false));
