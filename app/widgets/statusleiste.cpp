@@ -261,7 +261,9 @@ void Statusleiste::_gehe(int seite) {
 QString Statusleiste::seitenText(std::optional<int> seite, int seitenzahl, const std::optional<QString>& beschriftung) {
     if (!seite)
         return sprache::tr("{0} Seiten", {seitenzahl});
-    if (!beschriftung || *beschriftung == QString::number(*seite))
+    // A page whose label is empty (a range without prefix and style) reads
+    // by its number: "Seite  (7 von 7)" named nothing.
+    if (!beschriftung || beschriftung->trimmed().isEmpty() || *beschriftung == QString::number(*seite))
         return sprache::tr("Seite {0} von {1}", {*seite, seitenzahl});
     return sprache::tr("Seite {0} ({1} von {2})", {*beschriftung, *seite, seitenzahl});
 }

@@ -24,7 +24,8 @@ TEST_F(StatusleisteTest, SeitenTextUndZoomText) {
         QString text;
     };
     for (const Fall& f : {Fall{std::nullopt, 10, std::nullopt, "10 Seiten"}, Fall{4, 10, "iv", "Seite iv (4 von 10)"},
-                          Fall{4, 10, "4", "Seite 4 von 10"}, Fall{4, 10, std::nullopt, "Seite 4 von 10"}})
+                          Fall{4, 10, "4", "Seite 4 von 10"}, Fall{4, 10, std::nullopt, "Seite 4 von 10"},
+                          Fall{7, 7, "", "Seite 7 von 7"}, Fall{7, 7, " ", "Seite 7 von 7"}})
         EXPECT_EQ(Statusleiste::seitenText(f.seite, f.anzahl, f.beschriftung), f.text) << f.text.toStdString();
     Sprache::setzeGewaehlt("en");
     EXPECT_EQ(Statusleiste::seitenText(4, 10, "iv"), "Page iv (4 of 10)");
