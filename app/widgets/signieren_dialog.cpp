@@ -544,6 +544,13 @@ void SignierenDialog::_aussehen(QVBoxLayout* spalte, QWidget* inhalt) {
     zusatz->setMaximumHeight(3 * zeile + 12);
     connect(zusatz, &QPlainTextEdit::textChanged, this, [this, zusatz] {
         _zusatz = zusatz->toPlainText();
+        // A pasted megabyte would be laid out anew on every keystroke.
+        if (_zusatz.size() > signatur_stil::hoechstensZeichen) {
+            _zusatz.truncate(signatur_stil::hoechstensZeichen);
+            const QSignalBlocker still(zusatz);
+            zusatz->setPlainText(_zusatz);
+            zusatz->moveCursor(QTextCursor::End);
+        }
         if (_vorschau)
             _vorschau->setzen(_vorschauDaten());
     });

@@ -54,7 +54,11 @@ bool ausserFalsch(const Json& map, const char* schluessel) {
 
 QString textOderLeer(const Json& map, const char* schluessel) {
     const auto it = map.find(schluessel);
-    return it != map.end() && it->is_string() ? QString::fromStdString(it->get_ref<const std::string&>()) : QString();
+    if (it == map.end() || !it->is_string())
+        return {};
+    // A line or two of a stamp; a megabyte from an edited file would be laid
+    // out again on every keystroke of the signing dialog.
+    return QString::fromStdString(it->get_ref<const std::string&>()).left(signatur_stil::hoechstensZeichen);
 }
 
 QString zweiStellen(int zahl) { return QStringLiteral("%1").arg(zahl, 2, 10, QLatin1Char('0')); }

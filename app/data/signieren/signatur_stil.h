@@ -96,6 +96,9 @@ struct SignaturAufbau {
 
 namespace signatur_stil {
 
+// The most characters kept of the stamp's own name and additional text.
+inline constexpr qsizetype hoechstensZeichen = 2000;
+
 // The stamp laid out in a box of `breite` × `hoehe` points as it stands on
 // the page (the caller swaps them for quarter-turned pages). `verhaeltnis`:
 // width ÷ height of the signature or picture, none when there is none.

@@ -161,6 +161,13 @@ TEST(SignaturStil, JsonFormUndRueckfall) {
     EXPECT_EQ(r, SignaturStil{});
     EXPECT_EQ(SignaturStil::fromJson(Json::parse(R"({"grafik":"bild"})")).grafik, SignaturGrafik::bild);
     EXPECT_THROW(SignaturStil::fromJson(Json::parse(R"({"bild":"%%%"})")), FormatFehler);
+    // A megabyte of text from an edited file is cut to what a stamp can show.
+    Json gross = Json::object();
+    gross["zusatz"] = std::string(1 << 20, 'x');
+    gross["nameText"] = std::string(1 << 20, 'y');
+    const SignaturStil g = SignaturStil::fromJson(gross);
+    EXPECT_EQ(g.zusatz.size(), signatur_stil::hoechstensZeichen);
+    EXPECT_EQ(g.nameText.size(), signatur_stil::hoechstensZeichen);
     EXPECT_THROW(SignaturStil::fromJson(Json::parse(R"({"unterschrift":{"striche":3}})")), FormatFehler);
 }
 
