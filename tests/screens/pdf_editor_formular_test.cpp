@@ -279,14 +279,7 @@ TEST_F(PdfEditorFormularTest, CsvKopienInEinenOrdner) {
     befehl("formular_csv");
     ASSERT_TRUE(meldungIst("Die CSV-Datei enthält keine Datenzeilen"));
 
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    csv.write("Name\r\nAnna\r\nBerta\r\n");
-    csv.close();
-    waehler.oeffnenAntworten << QList<GewaehlteDatei>{test::gewaehlt(csv.fileName())};
-    const QString ausgabe = ordner.filePath("aus");
-    QDir().mkpath(ausgabe);
-    waehler.ordnerAntworten << ausgabe;
-    befehl("formular_csv");
+    const QString ausgabe = csvKopien(waehler, ordner, "Name\r\nAnna\r\nBerta\r\n");
     ASSERT_TRUE(test::warteBis([&] { return sichtbareMeldung().startsWith("2 Formulare gespeichert: "); }))
         << sichtbareMeldung().toStdString();
     EXPECT_EQ(QDir(ausgabe).entryList(QDir::Files), (QStringList{"Rechnung_1.pdf", "Rechnung_2.pdf"}));
